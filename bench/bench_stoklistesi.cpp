@@ -1,0 +1,244 @@
+// The stock search as the user sees it: from Enter in the search box to the rows painted in
+// the grid, for a result of 500 rows (the server's cap) on catalogues of 50,000 and 500,000
+// stocks, and the longest time the UI thread did not get round to a 2 ms heartbeat timer
+// during each search (how long the window stood still).
+//
+// One process: a real vexor-server (seeded demo database, remote methods, web endpoints) and
+// the real main window, logged in as the demo dealer, offscreen unless QT_QPA_PLATFORM says
+// otherwise. Stock counts can be given as arguments instead of the two defaults.
+#include "admin.h"
+#include "appserver.h"
+#include "seed/demodata.h"
+#include "servermethods.h"
+#include "storage/database.h"
+#include "storage/webstore.h"
+#include "web.h"
+
+#include "app/stoksekmesi.h"
+#include "app/tform1.h"
+#include "dialogs/login/girisform.h"
+#include "platform/application.h"
+#include "platform/grid/gridview.h"
+#include "platform/vexorstyle.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeView>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace vexor;
+
+namespace {
+
+constexpr int kWarmUp = 3;
+constexpr int kRuns = 15;
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double maximum(const std::vector<double> &v)
+{
+    return *std::max_element(v.begin(), v.end());
+}
+
+// Notes when the grid's rows are painted.
+class BoyaGozcusu : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && bekliyor) {
+            bekliyor = false;
+            boyandi = saat->nsecsElapsed() / 1e6;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+    const QElapsedTimer *saat = nullptr;
+    bool bekliyor = false;
+    double boyandi = -1;
+};
+
+struct Olcum
+{
+    double tamam = 0;    // Enter -> completion ran
+    double boyandi = 0;  // Enter -> rows painted
+    double durgun = 0;   // longest heartbeat gap
+    int satir = 0;
+};
+
+Olcum ara(TForm1 &form, const QString &text)
+{
+    form.araedit->setText(text);
+    QElapsedTimer saat;
+    BoyaGozcusu goz;
+    goz.saat = &saat;
+    QWidget *viewport = form.stokSekmesi->cxGrid1DBTableView1->treeView()->viewport();
+    viewport->installEventFilter(&goz);
+
+    double son = 0, durgun = 0;
+    QTimer kalp;
+    kalp.setTimerType(Qt::PreciseTimer);
+    kalp.setInterval(2);
+    QObject::connect(&kalp, &QTimer::timeout, [&] {
+        const double simdi = saat.nsecsElapsed() / 1e6;
+        durgun = std::max(durgun, simdi - son);
+        son = simdi;
+    });
+
+    Olcum o;
+    QEventLoop bekle;
+    QObject::connect(form.stokSekmesi, &TStokSekmesi::aramaTamamlandi, &bekle, [&] {
+        o.tamam = saat.nsecsElapsed() / 1e6;
+        // The rows are shown by the grid's next paint after the completion.
+        goz.bekliyor = true;
+    });
+    QTimer kontrol;
+    kontrol.setInterval(1);
+    QObject::connect(&kontrol, &QTimer::timeout, &bekle, [&] {
+        if ((o.tamam > 0 && !goz.bekliyor) || saat.elapsed() > 60000)
+            bekle.quit();
+    });
+    kontrol.start();
+
+    kalp.start();
+    saat.start();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QCoreApplication::sendEvent(form.araedit, &enter);
+    bekle.exec();
+    // One more heartbeat after the paint: the gap that ends there belongs to this search.
+    QEventLoop son2;
+    QTimer::singleShot(5, &son2, &QEventLoop::quit);
+    son2.exec();
+    kalp.stop();
+    viewport->removeEventFilter(&goz);
+    QObject::disconnect(form.stokSekmesi, &TStokSekmesi::aramaTamamlandi, &bekle, nullptr);
+
+    o.boyandi = goz.boyandi;
+    o.durgun = durgun;
+    o.satir = form.stokSekmesi->stok.rowCount();
+    return o;
+}
+
+int olc(int stocks, const QString &text)
+{
+    QTemporaryDir dir;
+    DemoOptions options;
+    options.stocks = stocks;
+    QElapsedTimer seedTimer;
+    seedTimer.start();
+    auto db = Database::create(dir.filePath(QStringLiteral("bench.db")));
+    seedDemoData(*db, options);
+    std::printf("\n%d stocks (seeded in %.1f s)\n", stocks, seedTimer.elapsed() / 1000.0);
+    std::fflush(stdout);
+    const QString dealer = db->scalar(QStringLiteral("SELECT name FROM users WHERE kind = 3 AND active = 1 ORDER BY id LIMIT 1"))->toString();
+    const QString password = db->scalar(QStringLiteral("SELECT password FROM users WHERE name = ?"), {dealer})->toString();
+    enrollMachine(*db, QStringLiteral("local"), dealer);
+
+    ServerSettings settings;
+    settings.port = 0;
+    settings.webPort = 0;
+    settings.databasePath = db->path();
+    AppServer server(settings, std::make_shared<TServerMethods1>(settings, db));
+    server.start();
+    WebServer web(settings, std::make_shared<DatabaseWebContent>(db));
+    web.start();
+
+    KurulumAyarlari ayarlar;
+    ayarlar.saticiSunucusu = QStringLiteral("127.0.0.1");
+    ayarlar.port = server.port();
+    ayarlar.saticiWebKoku = ayarlar.guncellemeKoku = QStringLiteral("http://127.0.0.1:%1/").arg(web.port());
+
+    QTimer press;
+    press.setInterval(5);
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *g = qobject_cast<Tgirisform *>(w); g && g->isVisible()) {
+                press.stop();
+                g->adi->setText(dealer);
+                g->sifre->setText(password);
+                g->Button1->click();
+                return;
+            }
+        }
+    });
+    press.start();
+    TForm1 form(ayarlar);
+    if (!form.FormCreate()) {
+        std::fprintf(stderr, "bench_stoklistesi: the log-in did not succeed\n");
+        return 1;
+    }
+    form.resize(1350, 800);
+    form.show();
+    {
+        // The start-up sequence runs on its own; let it finish before measuring.
+        QEventLoop bekle;
+        QObject::connect(&form, &TForm1::acilisBitti, &bekle, &QEventLoop::quit);
+        QTimer::singleShot(30000, &bekle, &QEventLoop::quit);
+        bekle.exec();
+    }
+
+    std::vector<double> tamam, boyandi, durgun;
+    int satir = -1;
+    for (int i = 0; i < kWarmUp + kRuns; ++i) {
+        const Olcum o = ara(form, text);
+        if (satir >= 0 && o.satir != satir) {
+            std::fprintf(stderr, "bench_stoklistesi: the result changed from %d to %d rows\n", satir, o.satir);
+            return 1;
+        }
+        satir = o.satir;
+        if (i < kWarmUp)
+            continue;
+        tamam.push_back(o.tamam);
+        boyandi.push_back(o.boyandi);
+        durgun.push_back(o.durgun);
+    }
+    std::printf("  \"%s\": %d rows, %d searches\n", qPrintable(text), satir, kRuns);
+    std::printf("  Enter -> completion    median %7.1f ms   max %7.1f ms\n", median(tamam), maximum(tamam));
+    std::printf("  Enter -> rows painted  median %7.1f ms   max %7.1f ms\n", median(boyandi), maximum(boyandi));
+    std::printf("  longest UI stall       median %7.1f ms   max %7.1f ms   (heartbeat every 2 ms)\n", median(durgun),
+                maximum(durgun));
+    std::fflush(stdout);
+    form.hide();
+    web.stop();
+    server.stop();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The log-in writes "ayar.ini": into a folder of this run, not the user's.
+    QTemporaryDir profile;
+    qputenv("XDG_CONFIG_HOME", profile.filePath(QStringLiteral("config")).toUtf8());
+    qputenv("XDG_DATA_HOME", profile.filePath(QStringLiteral("data")).toUtf8());
+    qputenv("XDG_CACHE_HOME", profile.filePath(QStringLiteral("cache")).toUtf8());
+    VexorApplication app(argc, argv);
+    applyVexorStyle(app);
+
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes.push_back(std::max(1000, QByteArray(argv[i]).toInt()));
+    if (sizes.empty())
+        sizes = {50000, 500000};
+    std::printf("Stock list: Enter in the search box to 500 rows in the grid, in the real main window\n");
+    for (int stocks : sizes) {
+        // "FREN" is in the name of about a tenth of the demo stocks: always the full 500.
+        if (olc(stocks, QStringLiteral("FREN")) != 0)
+            return 1;
+    }
+    return 0;
+}
