@@ -93,6 +93,8 @@ void TForm1::GeriBildirimKaydet()
     // The notification callback registers on this manager; it reaches the same server.
     DSClientCallbackChannelManager1.HostName = bagc.HostName;
     DSClientCallbackChannelManager1.Port = bagc.Port;
+    DSClientCallbackChannelManager1.UserName = bagc.UserName;
+    DSClientCallbackChannelManager1.Password = bagc.Password;
     DSClientCallbackChannelManager1.registerCallback(std::make_shared<TGeriBildirim>(this));
 }
 

@@ -69,7 +69,8 @@ static std::string errorReply(const QString &className, const QString &message)
     return w.take();
 }
 
-std::string AppServer::processCall(TServerMethods1Skeleton &methods, std::string_view body, int &httpStatus)
+std::string AppServer::processCall(TServerMethods1Skeleton &methods, std::string_view body, int &httpStatus,
+                                   const Caller &caller)
 {
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(body.data(), qsizetype(body.size())), &parseError);
@@ -89,8 +90,11 @@ std::string AppServer::processCall(TServerMethods1Skeleton &methods, std::string
                           QStringLiteral("Bilinmeyen sunucu yöntemi: %1").arg(command.toString()));
     }
     try {
+        const QJsonArray args = params.toArray();
+        const CallContext context = methods.admit(*method, args, caller);
+        const CallContext::Scope scope(context);
         JsonWriter reply;
-        methods.dispatch(*method, params.toArray(), reply);
+        methods.dispatch(*method, args, reply);
         httpStatus = 200;
         return reply.take();
     } catch (const CallError &e) {
@@ -127,9 +131,10 @@ void AppServer::handle(HttpRequest &&request, HttpResponder respond)
     }
     if (path == "call" && request.method == "POST") {
         auto methods = m_methods;
-        m_workers.start([methods, body = std::move(request.body), respond = std::move(respond)] {
+        Caller caller{std::move(request.remoteAddress), std::move(request.authorization)};
+        m_workers.start([methods, caller = std::move(caller), body = std::move(request.body), respond = std::move(respond)] {
             HttpResponse res;
-            res.body = processCall(*methods, body, res.status);
+            res.body = processCall(*methods, body, res.status, caller);
             respond(std::move(res));
         });
         return;

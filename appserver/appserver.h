@@ -1,5 +1,6 @@
 #pragma once
 
+#include "access.h"
 #include "channel.h"
 #include "httpserver.h"
 #include "settings.h"
@@ -31,8 +32,10 @@ public:
     // an administrative change.
     NotificationChannel &channel() { return *m_channel; }
 
-    // One call from its request body to its reply body; every failure becomes an error reply.
-    static std::string processCall(TServerMethods1Skeleton &methods, std::string_view body, int &httpStatus);
+    // One call from its request body to its reply body: the command is found, the access step
+    // admits the caller, the method runs; every failure becomes an error reply.
+    static std::string processCall(TServerMethods1Skeleton &methods, std::string_view body, int &httpStatus,
+                                   const Caller &caller = {});
 
     static constexpr std::string_view kContextPath = "/datasnap/";
 

@@ -85,6 +85,7 @@ private:
         request.target = std::string(req.target());
         request.body = std::move(req.body());
         request.remoteAddress = m_remote;
+        request.authorization = std::string(req[http::field::authorization]);
         // No time-out while the handler works: a long poll may wait for minutes.
         m_stream.expires_never();
         auto responded = std::make_shared<std::atomic_bool>(false);

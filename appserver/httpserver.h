@@ -17,6 +17,7 @@ struct HttpRequest
     std::string target; // path and query as sent
     std::string body;
     std::string remoteAddress;
+    std::string authorization; // the Authorization header, or empty
 };
 
 struct HttpResponse

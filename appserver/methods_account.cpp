@@ -19,7 +19,6 @@ namespace vexor {
 
 namespace {
 
-const QString kSessionErrorClass = QStringLiteral("EVexorSessionError");
 const QString kNotFoundClass = QStringLiteral("EVexorNotFound");
 const QString kConflictClass = QStringLiteral("EVexorConflict");
 
@@ -373,26 +372,6 @@ EncodedTable statementTable(Database &db, qint32 carino, std::optional<QDate> fr
 // ---------------------------------------------------------------------------------------------
 // Reports
 
-// The user a report is made for, from the user number the customer selection sends.
-struct ReportUser
-{
-    int kind = 0;
-    int accountId = 0;
-    int repId = 0;
-    bool representative() const { return kind == 1 || kind == 2; }
-};
-
-ReportUser reportUser(Database &db, qint32 userId)
-{
-    QSqlQuery q = db.exec(QStringLiteral("SELECT kind, active, COALESCE(account_id, 0), COALESCE(rep_id, 0) FROM users WHERE id = ?"),
-                          {userId});
-    if (!q.next())
-        throw CallError(kSessionErrorClass, QStringLiteral("%1 numaralı kullanıcı sunucuda kayıtlı değil").arg(userId), 403);
-    if (q.value(1).toInt() != 1)
-        throw CallError(kSessionErrorClass, QStringLiteral("Kullanıcı etkin değil"), 403);
-    return {q.value(0).toInt(), q.value(2).toInt(), q.value(3).toInt()};
-}
-
 // Which orders and invoices the lists of the reports window cover: a dealer's own account; a
 // representative's own accounts; the sales manager (kind 2) every representative's, since the
 // lists are grouped by representative for them.
@@ -497,7 +476,7 @@ qint32 TServerMethods1::BakiyeDuzenle(std::unique_ptr<TSonucBilgisi> k, qint32 s
     // Deletes the open balance of a line: what is not delivered is given up. `Adet` and
     // `Bakiye` are the quantity and balance the window showed; whatever is open now goes.
     Database &db = database("BakiyeDuzenle");
-    const Session s = sessionFor(k.get());
+    const Session s = session();
     Transaction tx(db);
     const BalanceLine line = balanceLine(db, s, "BakiyeDuzenle", stokno, sepetsirano, siparissirano, barkod);
     if (line.open() <= 0)
@@ -519,7 +498,7 @@ qint32 TServerMethods1::BakiyeDegistir(std::unique_ptr<TSonucBilgisi> k, qint32 
         throw paramError("BakiyeDegistir", QStringLiteral("yeni bakiye 0'dan büyük ve en çok %1 olmalı, %2 geldi")
                                                .arg(kMaxBalance, 0, 'f', 0).arg(Bakiye));
     const double balance = roundHalfAwayFromZero(Bakiye, 3);
-    const Session s = sessionFor(k.get());
+    const Session s = session();
     Transaction tx(db);
     const BalanceLine line = balanceLine(db, s, "BakiyeDegistir", stokno, sepetsirano, siparissirano, barkod);
     if (line.open() <= 0)
@@ -547,7 +526,7 @@ qint32 TServerMethods1::BakiyeFiyatDegistir(std::unique_ptr<TSonucBilgisi> k, qi
         throw paramError("BakiyeFiyatDegistir", QStringLiteral("indirim oranı 0 ile 100 arasında olmalı, %1 geldi").arg(ind));
     const double price = round2(fiyat);
     const double rate = round2(ind);
-    const Session s = sessionFor(k.get());
+    const Session s = session();
     if (s.kind != 2)
         throw CallError(kSessionErrorClass, QStringLiteral("Fiyat değiştirme yetkiniz yok"), 403);
     Transaction tx(db);
@@ -845,7 +824,7 @@ QByteArray TServerMethods1::BelgeIndir(qint32 sirano, qint64 &size, QString &adi
 QByteArray TServerMethods1::BelgeIndir2(qint32 sirano, qint64 &size, QString &adi, std::unique_ptr<TSonucBilgisi> bilgi)
 {
     Database &db = database("BelgeIndir2");
-    const Session s = sessionFor(bilgi.get());
+    const Session s = session();
     return documentContent(db, sirano, s.accountId, size, adi);
 }
 
@@ -855,22 +834,24 @@ QByteArray TServerMethods1::BelgeIndir2(qint32 sirano, qint64 &size, QString &ad
 QByteArray TServerMethods1::RaporGetir(qint32 raporno, qint32 bolum, qint32 idno, qint32 carino, const QString &saticiadi,
                                        double tarih1, double tarih2, qint64 &size)
 {
-    // `idno` is the user asking: it decides which accounts the report may show. The names in
-    // the report come from the data, so `saticiadi` (the text the window had at hand) is not
-    // needed. The customer selection sends the report number as `bolum` too.
+    // The session's user decides which accounts the report may show; `idno`, the user number
+    // the window sends, is not believed (anyone can send another's). The names in the report
+    // come from the data, so `saticiadi` (the text the window had at hand) is not needed. The
+    // customer selection sends the report number as `bolum` too.
+    Q_UNUSED(idno);
     Database &db = database("RaporGetir");
     if (raporno != kReportAccountSummary && raporno != kReportAccountSales)
         throw CallError(kNotFoundClass, QStringLiteral("%1 numaralı rapor yok").arg(raporno), 404);
     if (bolum != 0 && bolum != raporno)
         throw paramError("RaporGetir", QStringLiteral("%1 numaralı raporun %2 numaralı bölümü yok").arg(raporno).arg(bolum));
     const auto [from, to] = rangeParam("RaporGetir", tarih1, tarih2);
-    const ReportUser user = reportUser(db, idno);
+    const Session &user = session();
     requireDocuments("RaporGetir");
 
     if (carino <= 0) {
         if (raporno != kReportAccountSummary)
             throw paramError("RaporGetir", QStringLiteral("%1 numaralı rapor bir cari için alınır").arg(raporno));
-        if (!user.representative())
+        if (!user.isRepresentative())
             throw CallError(kSessionErrorClass, QStringLiteral("Toplu cari raporu yalnızca satış temsilcileri alabilir"), 403);
         // The sales manager sees every representative's accounts, a representative their own.
         return pdfResult(receivablesPdf(db, user.kind == 2 ? 0 : user.repId, from), size);
@@ -878,7 +859,7 @@ QByteArray TServerMethods1::RaporGetir(qint32 raporno, qint32 bolum, qint32 idno
     const std::optional<QVariant> accountRep = db.scalar(QStringLiteral("SELECT COALESCE(rep_id, 0) FROM accounts WHERE id = ?"),
                                                          {carino});
     const bool allowed = accountRep
-        && (user.representative() ? accountRep->toInt() == user.repId : carino == user.accountId);
+        && (user.isRepresentative() ? accountRep->toInt() == user.repId : carino == user.accountId);
     if (!allowed)
         throw CallError(kSessionErrorClass, QStringLiteral("%1 numaralı cari için yetkiniz yok").arg(carino), 403);
     if (raporno == kReportAccountSummary)
@@ -893,7 +874,7 @@ EncodedTable TServerMethods1::RaporAlinanSiparisler(std::unique_ptr<TSonucBilgis
     // the VAT and GENELTOPLAM what the order comes to.
     Database &db = database("RaporAlinanSiparisler");
     const auto [from, to] = rangeParam("RaporAlinanSiparisler", tarih1, tarih2);
-    const Session s = sessionFor(bilgi.get());
+    const Session s = session();
     const ReportScope scope = scopeOf(s, QStringLiteral("o.rep_id"), QStringLiteral("o.account_id"));
     std::vector<QVariant> params{isoDate(from), isoDate(to.addDays(1)), int(OrderStatus::Iptal)};
     params.insert(params.end(), scope.params.begin(), scope.params.end());
@@ -965,7 +946,7 @@ EncodedTable TServerMethods1::RaporEnCokSatilanStoklar(std::unique_ptr<TSonucBil
     // What was sold in the range, by stock: sales invoices less returns, the most sold first.
     Database &db = database("RaporEnCokSatilanStoklar");
     const auto [from, to] = rangeParam("RaporEnCokSatilanStoklar", tarih1, tarih2);
-    const Session s = sessionFor(bilgi.get());
+    const Session s = session();
     const ReportScope scope = scopeOf(s, QStringLiteral("i.rep_id"), QStringLiteral("i.account_id"));
     std::vector<QVariant> params{kMovementReturnInvoice, kMovementReturnInvoice, kMovementReturnInvoice, isoDate(from),
                                  isoDate(to.addDays(1))};

@@ -24,7 +24,6 @@ namespace vexor {
 
 namespace {
 
-const QString kSessionErrorClass = QStringLiteral("EVexorSessionError");
 const QString kCartErrorClass = QStringLiteral("EVexorCartError");
 const QString kOrderErrorClass = QStringLiteral("EVexorOrderError");
 const QString kNotFoundClass = QStringLiteral("EVexorNotFound");
@@ -34,11 +33,6 @@ const QString kNotFoundClass = QStringLiteral("EVexorNotFound");
 constexpr double kMaxQuantity = 1'000'000;
 constexpr double kMaxUnitPrice = 1'000'000'000;
 constexpr int kMaxNoteLength = 2000;
-
-CallError sessionError(const QString &message)
-{
-    return CallError(kSessionErrorClass, message, 403);
-}
 
 CallError cartRefusal(const QString &message)
 {
@@ -783,7 +777,7 @@ StockForCart stockForCart(Database &db, qint32 stokno, const QString &barkod)
 qint32 addToCart(TServerMethods1 &methods, Database &db, const TSonucBilgisi *bilgi, qint32 carino, qint32 stokno,
                  const QString &barkod, double miktar, double fiyat, const Discounts &given, qint32 verenid)
 {
-    const TServerMethods1::Session s = methods.sessionFor(bilgi);
+    const TServerMethods1::Session s = methods.session();
     const int account = actingAccount(s, carino, verenid);
     checkQuantity(miktar);
     checkAccountOpen(db, account);
@@ -820,7 +814,7 @@ qint32 addToCart(TServerMethods1 &methods, Database &db, const TSonucBilgisi *bi
 qint32 changeCartLine(TServerMethods1 &methods, Database &db, const TSonucBilgisi *bilgi, qint32 carino, double miktar,
                       double fiyat, const Discounts &given, qint32 verenid, qint32 lineId)
 {
-    const TServerMethods1::Session s = methods.sessionFor(bilgi);
+    const TServerMethods1::Session s = methods.session();
     const int account = actingAccount(s, carino, verenid);
     checkQuantity(miktar);
     checkAccountOpen(db, account);
@@ -1134,7 +1128,7 @@ qint32 TServerMethods1::SepetSatirSil(std::unique_ptr<TSonucBilgisi> bilgi, qint
     // `aciklamam` (barcode and name of the line) only tells a reader of the traffic what went;
     // the line number decides.
     Database &db = database("SepetSatirSil");
-    const Session s = sessionFor(bilgi.get());
+    const Session s = session();
     if (s.accountId <= 0)
         throw sessionError(QStringLiteral("Önce işlem yapılacak cariyi seçiniz"));
     return db.change(QStringLiteral("DELETE FROM cart_lines WHERE id = ? AND account_id = ?"), {satirno, s.accountId}) == 1 ? 1 : 0;
@@ -1144,7 +1138,7 @@ qint32 TServerMethods1::SepetHepsiniSil(std::unique_ptr<TSonucBilgisi> bilgi)
 {
     // The number of lines removed.
     Database &db = database("SepetHepsiniSil");
-    const Session s = sessionFor(bilgi.get());
+    const Session s = session();
     if (s.accountId <= 0)
         throw sessionError(QStringLiteral("Önce işlem yapılacak cariyi seçiniz"));
     return db.change(QStringLiteral("DELETE FROM cart_lines WHERE account_id = ?"), {s.accountId});
@@ -1197,7 +1191,7 @@ bool TServerMethods1::SiparisKaydet(std::unique_ptr<TSonucBilgisi> BB, qint32 _c
                                     const QString &_aciklama, qint32 _verenid, qint32 _kargoyeni)
 {
     Database &db = database("SiparisKaydet");
-    const Session s = sessionFor(BB.get());
+    const Session s = session();
     const int account = actingAccount(s, _carino, _verenid);
     if (const QString blocker = orderBlocker(db, account); !blocker.isEmpty())
         throw orderRefusal(blocker);
@@ -1369,7 +1363,7 @@ void TServerMethods1::CikisGonder(std::unique_ptr<TSonucBilgisi> bilgi)
     // The server keeps no state per session, so leaving needs nothing but a valid record;
     // a record of an unknown machine is refused like everywhere else.
     database("CikisGonder");
-    sessionFor(bilgi.get());
+    session();
 }
 
 void TServerMethods1::advanceOrderStatuses(qint64 nowMSecs)

@@ -22,13 +22,15 @@ namespace vexor {
 
 namespace {
 
-const QString kSessionErrorClass = QStringLiteral("EVexorSessionError");
 const QString kNotFoundClass = QStringLiteral("EVexorNotFound");
-const QString kLimitErrorClass = QStringLiteral("EVexorLimitError");
 
-CallError sessionError(const QString &message)
+// A machine a call names in its text must be one of the calling user's.
+notices::MachineUser ownMachine(notices::MachineUser u)
 {
-    return CallError(kSessionErrorClass, message, 403);
+    const CallContext *context = CallContext::current();
+    if (!context || !context->session || context->session->userId != u.userId)
+        throw sessionError(QStringLiteral("Bu bilgisayar bu kullanıcıya kayıtlı değil"));
+    return u;
 }
 
 CallError paramError(const QString &message)
@@ -360,7 +362,7 @@ MachineUser machineUser(Database &db, const QString &machineId)
         throw sessionError(QStringLiteral("Bilgisayar kimliği gönderilmedi"));
     QSqlQuery q = db.exec(QStringLiteral(
         "SELECT u.id, u.kind, u.active, COALESCE(u.account_id, 0), COALESCE(CASE WHEN u.kind IN (1, 2) THEN u.rep_id ELSE a.rep_id END, 0), "
-        "u.name, u.password, u.email, u.full_name "
+        "u.name, '', u.email, u.full_name "
         "FROM machines m JOIN users u ON u.id = m.user_id LEFT JOIN accounts a ON a.id = u.account_id WHERE m.machine_id = ?"),
         {u.machineId});
     if (!q.next())
@@ -372,7 +374,6 @@ MachineUser machineUser(Database &db, const QString &machineId)
     u.accountId = q.value(3).toInt();
     u.repId = q.value(4).toInt();
     u.name = q.value(5).toString();
-    u.password = q.value(6).toString();
     u.email = q.value(7).toString();
     u.fullName = q.value(8).toString();
     return u;
@@ -425,7 +426,7 @@ QString oneLine(const QString &text)
 EncodedTable TServerMethods1::CariAra(std::unique_ptr<TSonucBilgisi> bil, const QString &aranan)
 {
     Database &db = database("CariAra");
-    const Session s = sessionFor(bil.get());
+    const Session s = session();
     QString extra;
     std::vector<QVariant> params;
     addSearchWords(aranan, extra, params);
@@ -436,13 +437,13 @@ EncodedTable TServerMethods1::CariSepetVer(std::unique_ptr<TSonucBilgisi> bil, q
 {
     Database &db = database("CariSepetVer");
     if (n == 1) {
-        const Session s = sessionFor(bil.get());
+        const Session s = session();
         return accountList(db, s, QStringLiteral("EXISTS (SELECT 1 FROM cart_lines c WHERE c.account_id = a.id)"), {});
     }
     const std::optional<OrderStatus> status = statusOfList(n);
     if (!status)
         throw paramError(QStringLiteral("TServerMethods1.CariSepetVer: 'n' 1 ile 7 arasında olmalı, %1 geldi").arg(n));
-    const Session s = sessionFor(bil.get());
+    const Session s = session();
     return accountList(db, s, QStringLiteral("EXISTS (SELECT 1 FROM orders o WHERE o.account_id = a.id AND o.status_id = ?)"),
                        {int(*status)});
 }
@@ -451,7 +452,7 @@ qint32 TServerMethods1::SepetSayisi(std::unique_ptr<TSonucBilgisi> bil)
 {
     // The number of accounts the cart button lists.
     Database &db = database("SepetSayisi");
-    const Session s = sessionFor(bil.get());
+    const Session s = session();
     const Visibility v = visibilityOf(s);
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM accounts a WHERE a.active = 1 AND %1 "
                                     "AND EXISTS (SELECT 1 FROM cart_lines c WHERE c.account_id = a.id)").arg(v.where),
@@ -462,7 +463,7 @@ std::unique_ptr<TTusSonuclari> TServerMethods1::TusSonuclariVer(std::unique_ptr<
 {
     // Orders in each status over the accounts the session sees.
     Database &db = database("TusSonuclariVer");
-    const Session s = sessionFor(bil.get());
+    const Session s = session();
     const Visibility v = visibilityOf(s);
     QSqlQuery q = db.exec(QStringLiteral("SELECT o.status_id, COUNT(*) FROM orders o JOIN accounts a ON a.id = o.account_id "
                                          "WHERE a.active = 1 AND %1 AND o.status_id BETWEEN 1 AND 6 GROUP BY o.status_id")
@@ -492,7 +493,7 @@ QString TServerMethods1::KayanYaziGetir()
 EncodedTable TServerMethods1::BalonGetir(std::unique_ptr<TSonucBilgisi> bil)
 {
     Database &db = database("BalonGetir");
-    const Session s = sessionFor(bil.get());
+    const Session s = session();
     const bool campaigns = s.kind != 4 && loadAccountPricing(db, s.accountId).campaigns;
     const notices::Counters c = notices::countersFor(db, s.accountId, campaigns);
     JsonWriter w;
@@ -566,7 +567,7 @@ qint32 TServerMethods1::MailGonserCari(const QString &idsi, const QString &basli
                                        const QString &mail, const QString &kargoambar)
 {
     Database &db = database("MailGonserCari");
-    const notices::MachineUser u = notices::machineUser(db, idsi);
+    const notices::MachineUser u = ownMachine(notices::machineUser(db, idsi));
     const std::pair<const QString &, const char *> all[] = {
         {baslik, "baslik"}, {firmaadi, "firmaadi"}, {adres1, "adres1"}, {adres2, "adres2"}, {ilce, "ilce"},
         {sehir, "sehir"}, {telefon, "telefon"}, {fax, "fax"}, {vd, "vd"}, {vn, "vn"}, {yetkili, "yetkili"},
@@ -619,7 +620,7 @@ qint32 TServerMethods1::MailGonserCariNormal(const QString &idsi, const QString 
                                              const QString &konu)
 {
     Database &db = database("MailGonserCariNormal");
-    const notices::MachineUser u = notices::machineUser(db, idsi);
+    const notices::MachineUser u = ownMachine(notices::machineUser(db, idsi));
     const std::pair<const QString &, const char *> all[] = {
         {baslik, "baslik"}, {firmaadi, "firmaadi"}, {adres1, "adres1"}, {adres2, "adres2"}, {ilce, "ilce"},
         {sehir, "sehir"}, {telefon, "telefon"}, {fax, "fax"}, {vd, "vd"}, {vn, "vn"}, {yetkili, "yetkili"},
@@ -666,7 +667,7 @@ std::unique_ptr<TMobilCariBilgisi> TServerMethods1::MobilCariBilgisiGetir(qint32
     // their accounts instead (a representative without one gets the user and representative
     // fields only).
     Database &db = database("MobilCariBilgisiGetir");
-    const notices::MachineUser u = notices::machineUser(db, _idsi);
+    const notices::MachineUser u = ownMachine(notices::machineUser(db, _idsi));
     if (sirano < 0)
         throw paramError(QStringLiteral("TServerMethods1.MobilCariBilgisiGetir: 'sirano' 0 ya da bir cari numarası olmalı"));
     int account = u.accountId;
@@ -680,7 +681,8 @@ std::unique_ptr<TMobilCariBilgisi> TServerMethods1::MobilCariBilgisiGetir(qint32
     auto r = std::make_unique<TMobilCariBilgisi>();
     r->setBILGISAYARID(u.machineId);
     r->setKULLANICIADI(u.name);
-    r->setSIFRE(u.password);
+    // The caller sent this password with the call, so it tells them nothing new.
+    r->setSIFRE(session().password);
     r->setMAIL(u.email);
     int repId = u.repId;
     if (account > 0) {

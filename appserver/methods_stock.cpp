@@ -11,17 +11,12 @@
 #include "server/tablecodec.h"
 
 #include <QJsonArray>
+#include <QUuid>
 
 namespace vexor {
 
 namespace {
 
-const QString kSessionErrorClass = QStringLiteral("EVexorSessionError");
-
-CallError sessionError(const QString &message)
-{
-    return CallError(kSessionErrorClass, message, 403);
-}
 
 // The columns of every stock list (search, new stocks, campaign stocks), in this order.
 const std::vector<FieldDef> &stockColumns()
@@ -221,38 +216,6 @@ QByteArray pictureOf(Database &db, int stockId, PictureSize size)
 
 } // namespace
 
-TServerMethods1::Session TServerMethods1::sessionFor(const TSonucBilgisi *bilgi)
-{
-    if (!bilgi)
-        throw sessionError(QStringLiteral("Oturum bilgisi gönderilmedi"));
-    Database &db = database("sessionFor");
-    Session s;
-    s.machineId = normalizeMachineId(bilgi->BILGISAYARID());
-    QSqlQuery q = db.exec(QStringLiteral("SELECT u.id, u.kind, u.active, u.account_id, u.rep_id FROM machines m "
-                                         "JOIN users u ON u.id = m.user_id WHERE m.machine_id = ?"),
-                          {s.machineId});
-    if (s.machineId.isEmpty() || !q.next())
-        throw sessionError(QStringLiteral("Bu bilgisayar sunucuda kayıtlı değil"));
-    if (q.value(2).toInt() != 1)
-        throw sessionError(QStringLiteral("Kullanıcı etkin değil"));
-    s.userId = q.value(0).toInt();
-    s.kind = q.value(1).toInt();
-    if (s.kind == 1 || s.kind == 2) {
-        s.repId = q.value(4).toInt();
-        const qint32 account = bilgi->CARINO();
-        if (account > 0) {
-            const auto rep = db.scalar(QStringLiteral("SELECT rep_id FROM accounts WHERE id = ? AND active = 1"), {account});
-            if (!rep || rep->toInt() != s.repId)
-                throw sessionError(QStringLiteral("%1 numaralı cari için yetkiniz yok").arg(account));
-            s.accountId = account;
-        }
-    } else {
-        s.accountId = q.value(3).toInt();
-        s.repId = db.scalar(QStringLiteral("SELECT rep_id FROM accounts WHERE id = ?"), {s.accountId}).value_or(0).toInt();
-    }
-    return s;
-}
-
 std::unique_ptr<TSonucBilgisi> TServerMethods1::BuyukGetir(const QString &idsi)
 {
     Database &db = database("BuyukGetir");
@@ -266,7 +229,7 @@ std::unique_ptr<TSonucBilgisi> TServerMethods1::BuyukGetir(const QString &idsi)
     if (machine.isEmpty())
         return r;
     QSqlQuery q = db.exec(QStringLiteral(
-        "SELECT u.id, u.name, u.password, u.email, u.kind, u.active, u.version, a.id, a.code, a.name, "
+        "SELECT u.id, u.name, '', u.email, u.kind, u.active, u.version, a.id, a.code, a.name, "
         "r.id, r.name, r.email, r.phone "
         "FROM machines m JOIN users u ON u.id = m.user_id "
         "LEFT JOIN accounts a ON a.id = u.account_id "
@@ -276,14 +239,26 @@ std::unique_ptr<TSonucBilgisi> TServerMethods1::BuyukGetir(const QString &idsi)
     if (!q.next())
         return r;
     r->setVarmi(true);
+    // The version decides before the password whether the client must update first.
+    if (!q.value(6).isNull())
+        r->setVersion(q.value(6).toInt());
+    // The client compares the typed name and password with ADI and SIFRE. Only a caller whose
+    // credentials are this machine's user's (checked by the access step) gets the record; anyone
+    // else gets a name and password no one can type, so the client says the log-in is wrong, and
+    // nothing of the user or the account leaves the server.
+    const CallContext *context = CallContext::current();
+    const Session *caller = context && context->session ? &*context->session : nullptr;
+    if (!caller || caller->userId != q.value(0).toInt()) {
+        r->setADI(QStringLiteral("\u0001"));
+        r->setSIFRE(QUuid::createUuid().toString() + QStringLiteral("\u0001"));
+        return r;
+    }
     r->setSirano(q.value(0).toInt());
     r->setADI(q.value(1).toString());
-    r->setSIFRE(q.value(2).toString());
+    r->setSIFRE(caller->password);
     r->setKullanicimail(q.value(3).toString());
     r->setMusteriTipi(q.value(4).toInt());
     r->setAKTIF(q.value(5).toInt());
-    if (!q.value(6).isNull())
-        r->setVersion(q.value(6).toInt());
     // Representatives choose their account after log-in; a dealer's is theirs.
     r->setCARINO(q.value(7).toInt());
     r->setcarikod(q.value(8).toString());
@@ -303,7 +278,7 @@ std::unique_ptr<TSonucBilgisi> TServerMethods1::BuyukGetir(const QString &idsi)
 EncodedTable TServerMethods1::StokAraGetir(const QString &kod, std::unique_ptr<TSonucBilgisi> bilgi)
 {
     Database &db = database("StokAraGetir");
-    const Session s = sessionFor(bilgi.get());
+    const Session s = session();
     return stockTable(loadStockRows(db, findStocks(db, kod), pricingFor(db, s.accountId, s.kind)));
 }
 
@@ -354,14 +329,14 @@ std::unique_ptr<TMobilStoklar> TServerMethods1::MobilStokara(const QString &kod,
 {
     Database &db = database("MobilStokara");
     const SearchScope scope = scopeOf("MobilStokara", neresi);
-    const Session s = sessionFor(bilgi.get());
+    const Session s = session();
     return mobileStocks(loadStockRows(db, findStocks(db, kod, scope, limitOf(nekadar)), pricingFor(db, s.accountId, s.kind)));
 }
 
 std::unique_ptr<TMobilStok> TServerMethods1::MobilStokNoAra(qint32 stokno, std::unique_ptr<TSonucBilgisi> bilgi)
 {
     Database &db = database("MobilStokNoAra");
-    const Session s = sessionFor(bilgi.get());
+    const Session s = session();
     const std::vector<StockRow> rows = loadStockRows(db, {stokno}, pricingFor(db, s.accountId, s.kind));
     if (rows.empty())
         return nullptr;
@@ -381,7 +356,7 @@ qint32 TServerMethods1::MobilStokaraGeri(const QString &kod, std::unique_ptr<TSo
     const SearchScope scope = scopeOf("MobilStokaraGeri", neresi);
     if (geri.size() > 200 || std::any_of(geri.begin(), geri.end(), [](QChar c) { return c.category() == QChar::Other_Control; }))
         throw CallError(kParamErrorClass, QStringLiteral("TServerMethods1.MobilStokaraGeri: geçersiz geri çağırma kimliği"), 400);
-    sessionFor(bilgi.get());
+    session();
     return qint32(findStocks(db, kod, scope, limitOf(nekadar)).size());
 }
 
@@ -394,7 +369,7 @@ std::unique_ptr<TMobilStoklar> TServerMethods1::MobilStokaraAdimli(const QString
     // whether rows follow the page.
     Database &db = database("MobilStokaraAdimli");
     const SearchScope scope = scopeOf("MobilStokaraAdimli", neresi);
-    const Session s = sessionFor(bilgi.get());
+    const Session s = session();
     const std::vector<int> ids = findStocks(db, kod, scope, limitOf(nekadar));
     toplam = qint32(ids.size());
     const qsizetype first = std::clamp<qsizetype>(ilk, 0, qsizetype(ids.size()));
@@ -407,7 +382,7 @@ std::unique_ptr<TMobilStoklar> TServerMethods1::MobilStokaraAdimli(const QString
 void TServerMethods1::AramaGonderAl(std::unique_ptr<TSonucBilgisi> b, const QString &kod, qint32 Adet)
 {
     Database &db = database("AramaGonderAl");
-    const Session s = sessionFor(b.get());
+    const Session s = session();
     db.change(QStringLiteral("INSERT INTO search_log (searched_at, user_id, account_id, machine_id, text, result_count) "
                              "VALUES (?, ?, ?, ?, ?, ?)"),
               {isoDateTime(QDateTime::currentDateTime()), s.userId, s.accountId > 0 ? QVariant(s.accountId) : QVariant(),

@@ -40,7 +40,6 @@ struct MachineUser
     int accountId = 0; // 0 for representatives
     int repId = 0;     // the representative's own, or the account's
     QString name;
-    QString password;
     QString email;
     QString fullName;
 };

@@ -12,7 +12,23 @@ namespace vexor {
 TServerMethods1::TServerMethods1(const ServerSettings &settings, std::shared_ptr<Database> database)
     : m_settings(settings)
     , m_database(std::move(database))
+    , m_access(std::make_unique<AccessControl>(m_database))
 {
+}
+
+TServerMethods1::~TServerMethods1() = default;
+
+CallContext TServerMethods1::admit(const MethodSpec &method, const QJsonArray &params, const Caller &caller)
+{
+    return m_access->admit(method, params, caller);
+}
+
+const TServerMethods1::Session &TServerMethods1::session() const
+{
+    const CallContext *context = CallContext::current();
+    if (!context || !context->session)
+        throw sessionError(QStringLiteral("Oturum bilgisi yok"));
+    return *context->session;
 }
 
 Database &TServerMethods1::database(std::string_view method) const

@@ -19,6 +19,7 @@ public:
     // Without a database (nullptr) the methods that need data answer that they are not
     // available; the others work.
     TServerMethods1(const ServerSettings &settings, std::shared_ptr<Database> database);
+    ~TServerMethods1() override;
 
     // Interface methods without data (servermethods.cpp).
     QString EchoString(const QString &Value) override;
@@ -60,21 +61,14 @@ public:
     EncodedTable ZelnaKampanyaliVer(qint32 cario, qint32 satici) override;
     EncodedTable KampanyaliVermMobil(qint32 cario, qint32 satici) override;
 
-    // Whom a session record speaks for. The record comes from the client, so only its machine
-    // identity is taken from it: the machine names the user, and the user decides the account.
-    // A dealer (kinds 0, 3, 4) always acts for their own account, whatever CARINO says; a
-    // representative (kinds 1, 2) for the account in CARINO when it is one of theirs, or for
-    // none (0) before choosing. Throws CallError (EVexorSessionError) for a missing record, an
-    // unknown machine, an inactive user or an account that is not the representative's.
-    struct Session
-    {
-        qint32 userId = 0;
-        qint32 kind = 0;
-        qint32 accountId = 0;
-        qint32 repId = 0;
-        QString machineId;
-    };
-    Session sessionFor(const TSonucBilgisi *bilgi);
+    // The access step: the caller's credentials and the catalogue's policy checked against this
+    // server's users (appserver/access.h).
+    CallContext admit(const MethodSpec &method, const QJsonArray &params, const Caller &caller) override;
+
+    // The checked session of the call running on this thread, as the access step built it.
+    // Throws CallError (EVexorSessionError) outside a call that has one.
+    using Session = vexor::Session;
+    const Session &session() const;
 
     // Cart and orders (methods_cart.cpp).
     EncodedTable SepetVer2(qint32 carino) override;
@@ -193,6 +187,7 @@ protected:
 private:
     ServerSettings m_settings;
     std::shared_ptr<Database> m_database;
+    std::unique_ptr<AccessControl> m_access;
 };
 
 } // namespace vexor

@@ -13,6 +13,7 @@ packages=(
   qt6-webengine-dev
   xvfb xauth imagemagick xdotool
   fonts-dejavu-core poppler-utils
+  libcrypt-dev
 )
 
 missing=()

@@ -31,6 +31,28 @@ struct ParamSpec
     std::string_view recordType; // unit-qualified class name for Kind::Record, else empty
 };
 
+// Who may call a method; declared for every method in TServerMethods1.api.
+enum class Access {
+    Open,     // anyone: what log-in itself needs
+    Session,  // a user with valid credentials
+    Account,  // ... who may act for the account a parameter names
+    Document, // ... who may act for the account owning the line or document a parameter names
+    Admin,    // ... who is the distributor's sales manager
+};
+
+// What a document parameter numbers.
+enum class DocumentKind { None, CartLine, Order, Invoice, Collection, WebPayment, File };
+
+struct AccessSpec
+{
+    Access access = Access::Session;
+    int accountParam = -1;   // position of the account number, or -1
+    DocumentKind document = DocumentKind::None;
+    int documentParam = -1;  // position of the line or document number, or -1
+    int machineParam = -1;   // position of a machine identity sent as text (log-in), or -1
+    bool unlisted = false;   // the client never calls it: a refusal answers "not available"
+};
+
 struct MethodSpec
 {
     int index;
@@ -39,6 +61,7 @@ struct MethodSpec
     bool hasResult;
     Kind resultKind;
     std::string_view resultRecordType;
+    AccessSpec access;
 
     // The result is read from the position after the last parameter.
     int resultPosition() const { return int(params.size()); }

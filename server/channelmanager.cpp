@@ -38,6 +38,8 @@ struct ChannelSettings
     int connectTimeoutMs = 0;
     int readTimeoutMs = 0;
     int pauseMs = 0;
+    QString userName;
+    QString password;
 };
 
 struct Incoming
@@ -175,6 +177,8 @@ void ChannelManager::State::run(const std::shared_ptr<State> &self)
     connection.Port = s.port;
     connection.ConnectTimeoutMs = s.connectTimeoutMs;
     connection.ReadTimeoutMs = s.readTimeoutMs;
+    connection.UserName = s.userName;
+    connection.Password = s.password;
     // Answers to the last notifications; kept until a poll carrying them has been answered.
     std::vector<std::string> replies;
     int pauseMs = s.pauseMs;
@@ -254,7 +258,8 @@ void ChannelManager::registerCallback(std::shared_ptr<RemoteCallback> callback)
         d->callbacks.push_back(std::move(callback));
     if (d->thread.joinable())
         return;
-    d->settings = {HostName, Port, ChannelName, ManagerId, ConnectTimeoutMs, ReadTimeoutMs, std::max(1, ReconnectPauseMs)};
+    d->settings = {HostName, Port, ChannelName, ManagerId, ConnectTimeoutMs, ReadTimeoutMs, std::max(1, ReconnectPauseMs),
+                   UserName, Password};
     d->clientId = newClientId();
     d->stopping = false;
     d->thread = std::thread(&State::run, d);
@@ -282,6 +287,8 @@ void ChannelManager::stop()
     leave.Port = s.port;
     leave.ConnectTimeoutMs = std::min(s.connectTimeoutMs, kLeaveTimeoutMs);
     leave.ReadTimeoutMs = kLeaveTimeoutMs;
+    leave.UserName = s.userName;
+    leave.Password = s.password;
     try {
         leave.open();
         JsonWriter w;

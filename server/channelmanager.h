@@ -27,6 +27,9 @@ public:
     int Port = 9090;
     QString ChannelName = QStringLiteral("Morvane");
     QString ManagerId = QStringLiteral("MorvaneId");
+    // The logged-in user's credentials; every poll carries them like a remote call.
+    QString UserName;
+    QString Password;
     int ConnectTimeoutMs = 5000;
     // Above the server's longest hold of a poll (25 s), so a quiet channel is not a failure.
     int ReadTimeoutMs = 60000;

@@ -73,6 +73,15 @@ Connection::~Connection()
     close();
 }
 
+template<class Request>
+static void setAuthorization(Request &req, const QString &user, const QString &password)
+{
+    if (user.isEmpty())
+        return;
+    const QByteArray token = QByteArray(user.toUtf8() + ':' + password.toUtf8()).toBase64();
+    req.set(http::field::authorization, "Basic " + token.toStdString());
+}
+
 std::unique_ptr<Connection> Connection::clone() const
 {
     auto copy = std::make_unique<Connection>();
@@ -81,6 +90,8 @@ std::unique_ptr<Connection> Connection::clone() const
     copy->ContextPath = ContextPath;
     copy->ConnectTimeoutMs = ConnectTimeoutMs;
     copy->ReadTimeoutMs = ReadTimeoutMs;
+    copy->UserName = UserName;
+    copy->Password = Password;
     return copy;
 }
 
@@ -143,6 +154,7 @@ void Connection::open()
     // The greeting proves that a server of our protocol answers, not just any listener.
     http::request<http::empty_body> req{http::verb::get, targetFor(ContextPath, "hello"), 11};
     req.set(http::field::host, host);
+    setAuthorization(req, UserName, Password);
     req.keep_alive(true);
     http::response<http::string_body> res;
     d->stream->expires_after(std::chrono::milliseconds(ConnectTimeoutMs));
@@ -177,6 +189,7 @@ Connection::Reply Connection::post(std::string_view path, std::string_view body)
 
     http::request<http::string_body> req{http::verb::post, targetFor(ContextPath, path), 11};
     req.set(http::field::host, HostName.toStdString());
+    setAuthorization(req, UserName, Password);
     req.set(http::field::content_type, "application/json; charset=utf-8");
     req.keep_alive(true);
     req.body().assign(body.data(), body.size());

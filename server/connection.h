@@ -27,8 +27,12 @@ public:
     QString ContextPath = QStringLiteral("datasnap/");
     int ConnectTimeoutMs = 15000;
     int ReadTimeoutMs = 120000;
+    // The user's name and password as typed at log-in; every request carries them (HTTP Basic
+    // authorization), so the server knows who calls. Empty: the request goes without.
+    QString UserName;
+    QString Password;
 
-    // A new, closed connection with the same settings.
+    // A new, closed connection with the same settings, credentials included.
     std::unique_ptr<Connection> clone() const;
 
     // Connects and greets the server (GET <context>hello); throws ConnectionError or

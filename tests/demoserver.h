@@ -97,12 +97,16 @@ public:
     // The first user of the kind (and activity) asked for.
     std::optional<User> user(int kind, bool active = true) const
     {
-        QSqlQuery q = db->exec(QStringLiteral("SELECT u.name, u.password, u.rep_id FROM users u "
+        QSqlQuery q = db->exec(QStringLiteral("SELECT u.name, '', u.rep_id FROM users u "
                                               "WHERE u.kind = ? AND u.active = ? ORDER BY u.id LIMIT 1"),
                                {kind, active ? 1 : 0});
         if (!q.next())
             return std::nullopt;
-        User u{q.value(0).toString(), q.value(1).toString(), 0};
+        // Passwords are stored hashed; the seed's own list knows the ones it printed.
+        User u{q.value(0).toString(), QString(), 0};
+        for (const DemoUser &printed : demo.users)
+            if (printed.name == u.name)
+                u.password = printed.password;
         if (!q.value(2).isNull()) {
             const std::optional<QVariant> account = db->scalar(
                 QStringLiteral("SELECT id FROM accounts WHERE rep_id = ? ORDER BY id LIMIT 1"), {q.value(2)});

@@ -14,6 +14,8 @@
 #include "common/formats.h"
 #include "common/turkish.h"
 #include "proxim.h"
+#include "signin.h"
+#include "storage/passwords.h"
 #include "server/baglantiu.h"
 #include "server/connection.h"
 #include "server/errors.h"
@@ -168,6 +170,7 @@ private slots:
     void documentsAreMadeSideBySide();
     void reportRefusals_data();
     void reportRefusals();
+    void reportUserComesFromTheSession();
     void ordersReport_data();
     void ordersReport();
     void stocksReport_data();
@@ -177,14 +180,22 @@ private slots:
     void catalogueExport();
 
 private:
-    std::unique_ptr<Connection> openConnection();
+    // A connection that speaks for the user of `machine`: by default the representative of the
+    // fixture's accounts 9001, 9003 and 9004.
+    std::unique_ptr<Connection> openConnection(const QString &machine = kRep);
+    // A connection that speaks for the user numbered `userId` (an unknown number: a name no
+    // one has).
+    std::unique_ptr<Connection> openConnectionAs(int userId);
     void buildFixture();
     // A new order of `account` on stock 2 with one line per {quantity, delivered, cancelled};
     // returns the line numbers in order.
     QList<int> addOrder(int account, int status, const QList<std::array<double, 3>> &lines, double price = 100,
                         double ind1 = 0);
     QVariantList lineState(int lineId);
-    Table table(const std::function<TableReader *(TServerMethods1Client &)> &call);
+    // A table read by the user of `machine`.
+    Table table(const std::function<TableReader *(TServerMethods1Client &)> &call, const QString &machine = kRep);
+    // The same read by a representative of `account` (for the seeded accounts).
+    Table tableOf(int account, const std::function<TableReader *(TServerMethods1Client &)> &call);
 
     QTemporaryDir m_dir;
     std::shared_ptr<Database> m_db;
@@ -216,18 +227,37 @@ void TestAccount::cleanupTestCase()
     m_db.reset();
 }
 
-std::unique_ptr<Connection> TestAccount::openConnection()
+std::unique_ptr<Connection> TestAccount::openConnection(const QString &machine)
 {
     auto c = std::make_unique<Connection>();
+    // An unknown machine keeps the default user, so the record itself is what gets refused.
+    test::signInFor(*c, *m_db, kRep);
+    test::signInFor(*c, *m_db, machine);
     c->HostName = QStringLiteral("127.0.0.1");
     c->Port = m_server->port();
     c->open();
     return c;
 }
 
-Table TestAccount::table(const std::function<TableReader *(TServerMethods1Client &)> &call)
+std::unique_ptr<Connection> TestAccount::openConnectionAs(int userId)
+{
+    auto c = openConnection();
+    const std::optional<QVariant> name = m_db->scalar(QStringLiteral("SELECT name FROM users WHERE id = ?"), {userId});
+    test::signIn(*c, name ? name->toString() : QStringLiteral("KIMSE"));
+    return c;
+}
+
+Table TestAccount::tableOf(int account, const std::function<TableReader *(TServerMethods1Client &)> &call)
 {
     auto con = openConnection();
+    test::signInForAccount(*con, *m_db, account);
+    TServerMethods1Client proxy(con.get());
+    return readTable(call(proxy));
+}
+
+Table TestAccount::table(const std::function<TableReader *(TServerMethods1Client &)> &call, const QString &machine)
+{
+    auto con = openConnection(machine);
     TServerMethods1Client proxy(con.get());
     return readTable(call(proxy));
 }
@@ -252,8 +282,9 @@ void TestAccount::buildFixture()
     account(kPlayAccount, QStringLiteral("120.99.0004"), QStringLiteral("DENEME OTO"), kRepA);
     auto user = [&](int id, const QString &name, int kind, QVariant accountId, QVariant repId, int active, const QString &machine) {
         db.exec(QStringLiteral("INSERT INTO users (id, name, password, full_name, kind, active, account_id, rep_id, created_at) "
-                               "VALUES (?, ?, '1234', ?, ?, ?, ?, ?, ?)"),
-                {id, name, QString(name + QStringLiteral(" KULLANICI")), kind, active, accountId, repId, created});
+                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                {id, name, hashPassword(test::kDemoPassword), QString(name + QStringLiteral(" KULLANICI")), kind, active, accountId,
+                 repId, created});
         db.exec(QStringLiteral("INSERT INTO machines (machine_id, user_id, enrolled_at) VALUES (?, ?, ?)"), {machine, id, created});
     };
     user(kDealerUser, QStringLiteral("TBAYI"), 3, kAccount, QVariant(), 1, kDealer);
@@ -505,7 +536,7 @@ void TestAccount::deletingABalance()
     if (otherOpen > 0)
         lines.append({otherOpen, 0, 0});
     const QList<int> ids = addOrder(kPlayAccount, int(OrderStatus::Onaylandi), lines);
-    auto con = openConnection();
+    auto con = openConnection(kPlayDealer);
     TServerMethods1Client proxy(con.get());
     // As "Bakiyeyi Sil" sends it: STOK_STOKNO, SIRANO, STOKHAR_NO, MIKTAR, KALAN, BARKOD.
     QCOMPARE(proxy.BakiyeDuzenle(session(kPlayDealer, kPlayAccount), kStock2, ids[0], ids[0], quantity, quantity - delivered,
@@ -572,7 +603,7 @@ void TestAccount::changingABalance()
 void TestAccount::changingThePriceKeepsWhatWasInvoiced()
 {
     const QList<int> ids = addOrder(kPlayAccount, int(OrderStatus::SevkEdildi), {{10, 4, 1}, {3, 0, 0}}, 100, 10);
-    auto con = openConnection();
+    auto con = openConnection(kManager);
     TServerMethods1Client proxy(con.get());
     const Table statementBefore = readTable(proxy.CariEkstreVer(kPlayAccount));
 
@@ -666,7 +697,7 @@ void TestAccount::changesAreRefusedAndLeaveNothingBehind()
     const int id = addOrder(kPlayAccount, int(OrderStatus::Onaylandi), {{6, 1, 0}}).value(0);
     const QVariantList before = lineState(id);
     const qint64 linesBefore = m_db->scalar(QStringLiteral("SELECT COUNT(*) FROM order_lines"))->toLongLong();
-    auto con = openConnection();
+    auto con = openConnection(machine);
     TServerMethods1Client proxy(con.get());
     const auto [cls, message] = errorOf([&] {
         const int first = lines == QLatin1String("unknown") ? id + 1000000 : id;
@@ -690,7 +721,7 @@ void TestAccount::aDealersAccountNumberIsTheirsWhateverTheRecordSays()
     // never reach the other account's.
     const int own = addOrder(kPlayAccount, int(OrderStatus::Onaylandi), {{4, 0, 0}}).value(0);
     const int foreign = addOrder(kOtherAccount, int(OrderStatus::Onaylandi), {{4, 0, 0}}).value(0);
-    auto con = openConnection();
+    auto con = openConnection(kPlayDealer);
     TServerMethods1Client proxy(con.get());
     QCOMPARE(proxy.BakiyeDegistir(session(kPlayDealer, kOtherAccount), kStock2, own, own, 3, 3, QString()), 1);
     QCOMPARE(lineState(own).value(2).toDouble(), 1.0);
@@ -752,7 +783,7 @@ void TestAccount::statementRunsTheBalance()
 
     // Every seeded account's statement ends on the balance its movements add up to.
     for (int account = 1; account <= 6; ++account) {
-        const Table s = table([account](TServerMethods1Client &p) { return p.CariEkstreVer(account); });
+        const Table s = tableOf(account, [account](TServerMethods1Client &p) { return p.CariEkstreVer(account); });
         QVERIFY(!s.rows.isEmpty());
         const double total = m_db->scalar(QStringLiteral("SELECT SUM(debit) - SUM(credit) FROM account_movements WHERE account_id = ?"),
                                           {account})->toDouble();
@@ -883,7 +914,9 @@ void TestAccount::invoiceLinesAndTotals()
 
 void TestAccount::invoiceOfAnotherAccountHasNoLines()
 {
-    QCOMPARE(table([](TServerMethods1Client &p) { return p.FaturaGetir(kOtherAccount, kInvoice); }).rows.size(), 0);
+    // Its own account's number does not open another account's invoice for its owner.
+    auto other = openConnection(kOtherDealer);
+    QCOMPARE(readTable(TServerMethods1Client(other.get()).FaturaGetir(kOtherAccount, kInvoice)).rows.size(), 0);
     QCOMPARE(table([](TServerMethods1Client &p) { return p.FaturaGetir(kAccount, 0); }).rows.size(), 0);
     QCOMPARE(table([](TServerMethods1Client &p) { return p.FaturaAltGetir(0); }).rows.size(), 0);
 }
@@ -896,6 +929,7 @@ void TestAccount::seededInvoicesAddUpToTheirStatementRows()
     TServerMethods1Client proxy(con.get());
     int invoices = 0;
     for (int account = 1; account <= 6; ++account) {
+        test::signInForAccount(*con, *m_db, account);
         const Table statement = readTable(proxy.CariEkstreVer(account));
         for (int r = 0; r < statement.rows.size(); ++r) {
             if (!statement.at(r, QStringLiteral("TURADI")).toString().contains(QStringLiteral("Fatura")))
@@ -1082,7 +1116,7 @@ void TestAccount::reportDocuments()
     QFETCH(QDate, last);
     QFETCH(QString, golden);
 
-    auto con = openConnection();
+    auto con = openConnectionAs(user);
     TServerMethods1Client proxy(con.get());
     qint64 size = -1;
     // As the customer selection sends them: the number twice, the user, the representative's
@@ -1097,7 +1131,7 @@ void TestAccount::reportDocuments()
 
 void TestAccount::managerReportCoversEveryRepresentative()
 {
-    auto con = openConnection();
+    auto con = openConnectionAs(kManagerUser);
     TServerMethods1Client proxy(con.get());
     qint64 size = 0;
     const QString text = pdfText(download(proxy.RaporGetir(6, 6, kManagerUser, 0, QStringLiteral("."),
@@ -1145,7 +1179,7 @@ void TestAccount::reportRefusals_data()
 
     QTest::newRow("no such report") << 5 << 5 << kRepUser << kAccount << "EVexorNotFound";
     QTest::newRow("no such section") << 6 << 7 << kRepUser << kAccount << "EVexorParamError";
-    QTest::newRow("unknown user") << 6 << 6 << 123456 << kAccount << "EVexorSessionError";
+    QTest::newRow("unknown user") << 6 << 6 << 123456 << kAccount << "EVexorAuthError";
     QTest::newRow("inactive user") << 6 << 6 << kInactiveUser << kAccount << "EVexorSessionError";
     QTest::newRow("another representative's account") << 6 << 6 << kRepUser << kOtherAccount << "EVexorSessionError";
     QTest::newRow("a dealer asks for another account") << 7 << 7 << kDealerUser << kOtherAccount << "EVexorSessionError";
@@ -1161,7 +1195,7 @@ void TestAccount::reportRefusals()
     QFETCH(int, user);
     QFETCH(int, account);
     QFETCH(QString, errorClass);
-    auto con = openConnection();
+    auto con = openConnectionAs(user);
     TServerMethods1Client proxy(con.get());
     qint64 size = 0;
     QCOMPARE(errorOf([&] {
@@ -1169,6 +1203,27 @@ void TestAccount::reportRefusals()
                                   dayNumber(QDate(2026, 3, 16)), size);
              }).first,
              errorClass);
+}
+
+void TestAccount::reportUserComesFromTheSession()
+{
+    // A dealer who sends a representative's user number still gets only what a dealer may:
+    // the number the window sends is not believed.
+    auto con = openConnectionAs(kDealerUser);
+    TServerMethods1Client proxy(con.get());
+    qint64 size = 0;
+    for (int account : {kSecondAccount, 0}) {
+        QCOMPARE(errorOf([&] {
+                     proxy.RaporGetir(6, 6, kRepUser, account, QStringLiteral("."), dayNumber(QDate(2026, 3, 16)),
+                                      dayNumber(QDate(2026, 3, 16)), size);
+                 }).first,
+                 QStringLiteral("EVexorSessionError"));
+    }
+    // Their own account's report comes whatever number is sent.
+    const QByteArray pdf = download(proxy.RaporGetir(6, 6, 123456, kAccount, QStringLiteral("."), dayNumber(QDate(2026, 3, 16)),
+                                                     dayNumber(QDate(2026, 3, 16)), size),
+                                    size);
+    QVERIFY(pdf.startsWith("%PDF-"));
 }
 
 void TestAccount::ordersReport_data()
@@ -1190,7 +1245,7 @@ void TestAccount::ordersReport()
 
     const Table t = table([&](TServerMethods1Client &p) {
         return p.RaporAlinanSiparisler(session(machine), dayNumber(QDate(2026, 2, 28)), dayNumber(QDate(2026, 2, 1)));
-    });
+    }, machine);
     // The reports window's fixed columns, matched by name.
     const std::vector<std::pair<const char *, FieldType>> kinds = {
         {"SATICIADI", FieldType::String}, {"IDNO", FieldType::Double}, {"CARINO", FieldType::Int32}, {"TARIH", FieldType::Date},
@@ -1272,7 +1327,7 @@ void TestAccount::stocksReport()
     // Another representative sees none of these invoices.
     const Table other = table([&](TServerMethods1Client &p) {
         return p.RaporEnCokSatilanStoklar(session(kOtherDealer), dayNumber(first), dayNumber(last));
-    });
+    }, kOtherDealer);
     QCOMPARE(other.rows.size(), 0);
 }
 
@@ -1286,13 +1341,19 @@ void TestAccount::files()
     qint64 size = -1;
     QString name;
     // An account's own file: through the session of that account only.
+    test::signInFor(*con, *m_db, kDealer);
     QCOMPARE(download(proxy.BelgeIndir2(900001, size, name, session(kDealer)), size), QStringLiteral("Bakiye mutabakatı: 866,60 TL").toUtf8());
     QCOMPARE(name, QStringLiteral("mutabakat-9001.txt"));
+    test::signInFor(*con, *m_db, kOtherDealer);
     proxy.BelgeIndir2(900001, size, name, session(kOtherDealer));
     QCOMPARE(size, 0);
     QCOMPARE(name, QString());
+    // BelgeIndir gives files for every account only; another account's is not even there.
+    QCOMPARE(errorOf([&] { proxy.BelgeIndir(900001, size, name); }).first, QStringLiteral("EVexorNotAvailable"));
+    test::signInFor(*con, *m_db, kDealer);
     proxy.BelgeIndir(900001, size, name);
     QCOMPARE(size, 0);
+    test::signInFor(*con, *m_db, kOtherDealer);
     QCOMPARE(errorOf([&] { proxy.BelgeIndir2(900001, size, name, session(QStringLiteral("TEST-YOK"))); }).first,
              QStringLiteral("EVexorSessionError"));
     // A file for everyone, both ways; the newest is the one DosyaIndir gives.

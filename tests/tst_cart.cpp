@@ -18,6 +18,7 @@
 #include "server/mobilstokunit.h"
 #include "server/tablecodec.h"
 #include "proxim.h"
+#include "signin.h"
 
 #include <QtTest>
 
@@ -156,6 +157,8 @@ private slots:
 
 private:
     std::unique_ptr<TSonucBilgisi> session(const QString &machine, int carino = -1);
+    // The calls that follow speak for the user of `machine` (without fetching a record).
+    void actAs(const QString &machine) { test::signInFor(*m_con, *m_db, machine); }
     // Runs `work` on a fresh proxy over the test's connection.
     template<class F>
     auto call(F &&work)
@@ -173,7 +176,13 @@ private:
         }
         return {};
     }
-    MemTable cart(int account) { return call([&](auto &p) { return p.SepetVer2(account); }); }
+    // The cart as its account's representative reads it, whoever the test speaks for.
+    MemTable cart(int account)
+    {
+        test::signInForAccount(*m_reader, *m_db, account);
+        TServerMethods1Client proxy(m_reader.get());
+        return proxy.SepetVer2(account);
+    }
     qint32 add(const TSonucBilgisi &s, int stock, double quantity, double price = 0, std::array<double, 4> rates = {},
                int carino = -1);
     void clearCart(const TSonucBilgisi &s) { call([&](auto &p) { return p.SepetHepsiniSil(copy(s)); }); }
@@ -184,13 +193,18 @@ private:
     std::vector<int> stocks(int count, int offset);
     int firstFirmOf(int cargoKind);
     qint64 count(const QString &sql, std::initializer_list<QVariant> params = {});
-    static std::unique_ptr<TSonucBilgisi> copy(const TSonucBilgisi &s);
+    // A copy of a session record to send; the connection signs in as the record's user with it,
+    // as the client's record and credentials always go together.
+    std::unique_ptr<TSonucBilgisi> copy(const TSonucBilgisi &s);
+    // The same copy for a client thread that has signed its own connection in.
+    static std::unique_ptr<TSonucBilgisi> recordCopy(const TSonucBilgisi &s);
 
     QTemporaryDir m_dir;
     std::shared_ptr<Database> m_db;
     std::shared_ptr<TServerMethods1> m_methods;
     std::unique_ptr<AppServer> m_server;
     std::unique_ptr<Connection> m_con;
+    std::unique_ptr<Connection> m_reader;
     int m_inactiveStock = 0;
 };
 
@@ -218,11 +232,14 @@ void TestCart::initTestCase()
     m_con->HostName = QStringLiteral("127.0.0.1");
     m_con->Port = m_server->port();
     m_con->open();
+    m_reader = m_con->clone();
+    m_reader->open();
 }
 
 void TestCart::cleanupTestCase()
 {
     m_con.reset();
+    m_reader.reset();
     m_server.reset();
     m_methods.reset();
     m_db.reset();
@@ -230,6 +247,8 @@ void TestCart::cleanupTestCase()
 
 std::unique_ptr<TSonucBilgisi> TestCart::session(const QString &machine, int carino)
 {
+    // The connection speaks for the machine's user from now on, as after a log-in there.
+    test::signInFor(*m_con, *m_db, machine);
     auto s = std::make_unique<TSonucBilgisi>();
     call([&](auto &p) {
         const TSonucBilgisi *r = p.BuyukGetir(machine);
@@ -243,6 +262,12 @@ std::unique_ptr<TSonucBilgisi> TestCart::session(const QString &machine, int car
 }
 
 std::unique_ptr<TSonucBilgisi> TestCart::copy(const TSonucBilgisi &s)
+{
+    test::signInFor(*m_con, *m_db, s.BILGISAYARID());
+    return recordCopy(s);
+}
+
+std::unique_ptr<TSonucBilgisi> TestCart::recordCopy(const TSonucBilgisi &s)
 {
     auto c = std::make_unique<TSonucBilgisi>();
     c->Kopyala(s);
@@ -264,11 +289,12 @@ bool TestCart::order(const TSonucBilgisi &s, int delivery, int cargo, int firm, 
 
 void TestCart::mark(const MemTable &cart, const QList<int> &markedRows)
 {
+    // Marked by whoever may act for the lines' account, as the cart window of that account does.
+    if (cart.rowCount() > 0)
+        test::signInForAccount(*m_reader, *m_db, int(integer(cart, 0, "CARINO")));
+    TServerMethods1Client proxy(m_reader.get());
     for (int r = 0; r < cart.rowCount(); ++r)
-        call([&](auto &p) {
-            p.SepetSecimGuncelle(qint32(integer(cart, r, "SIRANO")), markedRows.contains(r) ? 1 : 0);
-            return 0;
-        });
+        proxy.SepetSecimGuncelle(qint32(integer(cart, r, "SIRANO")), markedRows.contains(r) ? 1 : 0);
 }
 
 void TestCart::fillCart(int lines)
@@ -391,6 +417,7 @@ void TestCart::orderTablesHaveTheColumnsTheirWindowsRead()
     const int account = 2;
     const int someOrder = int(count(QStringLiteral("SELECT MAX(id) FROM orders WHERE account_id = ?"), {account}));
     QVERIFY(someOrder > 0);
+    actAs(kBayi0);
     const MemTable t = call([&](auto &p) {
         if (method == QLatin1String("OncekiSiparisler"))
             return toTable(p.OncekiSiparisler(account));
@@ -819,8 +846,11 @@ void TestCart::orderTakesExactlyTheMarkedLines()
         QCOMPARE(num(lines, i, "KALAN"), num(before, r, "MIKTAR"));
         QCOMPARE(integer(lines, i, "IDNO"), qint64(orderId));
     }
-    // Another account's number does not open the order.
-    QCOMPARE(call([&](auto &p) { return toTable(p.SiparisAyrintisi2(1, orderId)); }).rowCount(), 0);
+    // Another account's number does not open the order, even for one who may read that account;
+    // the dealer may not name it at all.
+    test::signInForAccount(*m_reader, *m_db, 1);
+    QCOMPARE(toTable(TServerMethods1Client(m_reader.get()).SiparisAyrintisi2(1, orderId)).rowCount(), 0);
+    QCOMPARE(errorClassOf([&](auto &p) { return toTable(p.SiparisAyrintisi2(1, orderId)); }), QStringLiteral("EVexorSessionError"));
 
     std::unique_ptr<TSiparisDipAyrinti> foot = call([&](auto &p) {
         auto copy = std::make_unique<TSiparisDipAyrinti>();
@@ -960,11 +990,12 @@ void TestCart::concurrentAddsLoseNothing()
                 Connection con;
                 con.HostName = QStringLiteral("127.0.0.1");
                 con.Port = m_server->port();
+                test::signInFor(con, *m_db, kBayi4);
                 con.open();
                 for (int i = 0; i < kEach; ++i) {
                     for (int stock : {ids[size_t(c * kEach + i)], shared}) {
                         TServerMethods1Client p(&con);
-                        if (p.SepetEkle2(copy(*dealer), account, stock, QString(), QString(), 1, 18, 0, 0, dealer->Sirano(), 0, 0,
+                        if (p.SepetEkle2(recordCopy(*dealer), account, stock, QString(), QString(), 1, 18, 0, 0, dealer->Sirano(), 0, 0,
                                          0, 0) != 1)
                             ++failures;
                     }
@@ -999,6 +1030,7 @@ void TestCart::concurrentOrdersAndAddsLoseNothing()
     auto open = [&](Connection &con) {
         con.HostName = QStringLiteral("127.0.0.1");
         con.Port = m_server->port();
+        test::signInFor(con, *m_db, dealer->BILGISAYARID());
         con.open();
     };
     std::thread adder([&] {
@@ -1007,7 +1039,7 @@ void TestCart::concurrentOrdersAndAddsLoseNothing()
             open(con);
             for (int i = 0; i < kAdds; ++i) {
                 TServerMethods1Client p(&con);
-                if (p.SepetEkle2(copy(*dealer), account, stock, QString(), QString(), 1, 18, 0, 0, dealer->Sirano(), 0, 0, 0, 0) != 1)
+                if (p.SepetEkle2(recordCopy(*dealer), account, stock, QString(), QString(), 1, 18, 0, 0, dealer->Sirano(), 0, 0, 0, 0) != 1)
                     ++failures;
             }
         } catch (const std::exception &e) {
@@ -1023,7 +1055,7 @@ void TestCart::concurrentOrdersAndAddsLoseNothing()
             const int firm = firstFirmOf(1);
             while (adding) {
                 TServerMethods1Client p(&con);
-                if (p.SiparisKaydet(copy(*dealer), account, 1, 1, QString(), dealer->Sirano(), firm))
+                if (p.SiparisKaydet(recordCopy(*dealer), account, 1, 1, QString(), dealer->Sirano(), firm))
                     ++ordersSent;
             }
         } catch (const std::exception &e) {
@@ -1177,7 +1209,7 @@ void TestCart::overdueWarning()
     QFETCH(int, oldestDays);
     static int nextAccount = 9000;
     const int account = ++nextAccount;
-    m_db->change(QStringLiteral("INSERT INTO accounts (id, code, name, search_key, due_check_days) VALUES (?, ?, ?, ?, ?)"),
+    m_db->change(QStringLiteral("INSERT INTO accounts (id, code, name, search_key, due_check_days, rep_id) VALUES (?, ?, ?, ?, ?, 1)"),
                  {account, QStringLiteral("T.%1").arg(account), QStringLiteral("DENEME %1").arg(account),
                   QStringLiteral("DENEME"), graceDays});
     const QDate today = QDate::currentDate();
@@ -1188,7 +1220,8 @@ void TestCart::overdueWarning()
                      {account, isoDateTime(QDateTime(due.addDays(-30), QTime(10, 0))),
                       m[0] > 0 ? kMovementInvoice : kMovementCollection, m[0], m[1], isoDate(due)});
     }
-    const QString warning = call([&](auto &p) { return p.CariVadeGunGecmismiBul(account); });
+    test::signInForAccount(*m_reader, *m_db, account);
+    const QString warning = TServerMethods1Client(m_reader.get()).CariVadeGunGecmismiBul(account);
     if (overdue == 0) {
         QCOMPARE(warning, QString());
         return;

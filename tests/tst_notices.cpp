@@ -19,6 +19,8 @@
 #include "server/streamrule.h"
 #include "server/tablecodec.h"
 #include "proxim.h"
+#include "signin.h"
+#include "storage/passwords.h"
 
 #include <QJsonObject>
 #include <QSqlRecord>
@@ -46,6 +48,7 @@ const QString kKind4Machine = QStringLiteral("M-BAYI4");
 const QString kInactiveMachine = QStringLiteral("M-PASIF99");
 const QString kOfficeMail = QStringLiteral("istek@vexor.example");
 const QString kRepMail = QStringLiteral("temsilci99@vexor.example");
+const QString kPassword = QStringLiteral("GIZLI1"); // every fixture user's
 
 
 QStringList sorted(QStringList list)
@@ -94,7 +97,21 @@ private slots:
     void accountDirectory();
 
 private:
+    // A connection of the fixture's representative.
     std::unique_ptr<Connection> openConnection();
+    // The session record of `machine` for a call on `con`, which speaks for the machine's user
+    // from now on: the client's record and credentials always go together.
+    std::unique_ptr<TSonucBilgisi> sessionOn(Connection &con, const QString &machine, int account = 0)
+    {
+        test::signInFor(con, *m_db, machine, kPassword);
+        return session(machine, account);
+    }
+    // The same for a call that names its machine as text.
+    QString machineOn(Connection &con, const QString &machine)
+    {
+        test::signInFor(con, *m_db, machine, kPassword);
+        return machine;
+    }
     void buildFixture();
     QVariantList outboxRow(qint64 id, const QString &columns);
     void insertScreen(int id, const QString &title, const QString &search, const QByteArray &picture, int order, bool ad,
@@ -135,6 +152,7 @@ void TestNotices::cleanupTestCase()
 std::unique_ptr<Connection> TestNotices::openConnection()
 {
     auto c = std::make_unique<Connection>();
+    test::signInFor(*c, *m_db, kRepMachine, kPassword);
     c->HostName = QStringLiteral("127.0.0.1");
     c->Port = m_server->port();
     c->open();
@@ -179,8 +197,8 @@ void TestNotices::buildFixture()
     auto addUser = [&](int id, const char *name, int kind, QVariant account, QVariant rep, const QString &email, bool active,
                        const QString &machine) {
         db.exec(QStringLiteral("INSERT INTO users (id, name, password, full_name, email, kind, active, account_id, rep_id, created_at) "
-                               "VALUES (?, ?, 'GIZLI1', 'Deniz Ünal', ?, ?, ?, ?, ?, ?)"),
-                {id, QString::fromUtf8(name), email, kind, active ? 1 : 0, account, rep, now});
+                               "VALUES (?, ?, ?, 'Deniz Ünal', ?, ?, ?, ?, ?, ?)"),
+                {id, QString::fromUtf8(name), hashPassword(kPassword), email, kind, active ? 1 : 0, account, rep, now});
         db.exec(QStringLiteral("INSERT INTO machines (machine_id, user_id, enrolled_at) VALUES (?, ?, ?)"), {machine, id, now});
     };
     addUser(9901, "TEMSILCI99", 1, QVariant(), kRep, QStringLiteral("ozge@vexor.example"), true, kRepMachine);
@@ -291,7 +309,7 @@ void TestNotices::accountSearchFoldsAndMatchesEveryWord()
     QFETCH(QStringList, codes);
     auto con = openConnection();
     TServerMethods1Client proxy(con.get());
-    const Table t = readTable(proxy.CariAra(session(kRepMachine), text));
+    const Table t = readTable(proxy.CariAra(sessionOn(*con, kRepMachine), text));
     QCOMPARE(sorted(t.strings(QStringLiteral("CARIKOD"))), codes);
 }
 
@@ -299,7 +317,7 @@ void TestNotices::accountListColumnsAndAmounts()
 {
     auto con = openConnection();
     TServerMethods1Client proxy(con.get());
-    const Table t = readTable(proxy.CariAra(session(kRepMachine), QString()));
+    const Table t = readTable(proxy.CariAra(sessionOn(*con, kRepMachine), QString()));
 
     // The columns the customer selection window shows and reads, with their kinds.
     const QList<QPair<const char *, FieldType>> kinds = {
@@ -364,14 +382,14 @@ void TestNotices::statusListsAndCounters()
     QFETCH(QStringList, codes);
     auto con = openConnection();
     TServerMethods1Client proxy(con.get());
-    const Table t = readTable(proxy.CariSepetVer(session(kRepMachine), n));
+    const Table t = readTable(proxy.CariSepetVer(sessionOn(*con, kRepMachine), n));
     QCOMPARE(sorted(t.strings(QStringLiteral("CARIKOD"))), codes);
     QVERIFY(t.column(QStringLiteral("PARCALIHAZIRLANDI")) >= 0); // the same columns as the search
 
     // The buttons' numbers: accounts with a cart, and orders in each status, of the visible
     // accounts only (the inactive and the foreign account have a cart and an order each).
-    QCOMPARE(proxy.SepetSayisi(session(kRepMachine)), 1);
-    const TTusSonuclari *tus = proxy.TusSonuclariVer(session(kRepMachine));
+    QCOMPARE(proxy.SepetSayisi(sessionOn(*con, kRepMachine)), 1);
+    const TTusSonuclari *tus = proxy.TusSonuclariVer(sessionOn(*con, kRepMachine));
     QCOMPARE(tus->Alindi(), 1);
     QCOMPARE(tus->Goruldu(), 2);
     QCOMPARE(tus->Onaylandi(), 3);
@@ -385,13 +403,13 @@ void TestNotices::dealerSeesOnlyTheirAccount()
     auto con = openConnection();
     TServerMethods1Client proxy(con.get());
     // Whatever account the dealer's record names, the server uses the dealer's own.
-    QCOMPARE(readTable(proxy.CariAra(session(kDealerMachine, kA2), QString())).strings(QStringLiteral("CARIKOD")),
+    QCOMPARE(readTable(proxy.CariAra(sessionOn(*con, kDealerMachine, kA2), QString())).strings(QStringLiteral("CARIKOD")),
              QStringList{QStringLiteral("990.01")});
-    QCOMPARE(readTable(proxy.CariSepetVer(session(kNoMailMachine), 3)).strings(QStringLiteral("CARIKOD")),
+    QCOMPARE(readTable(proxy.CariSepetVer(sessionOn(*con, kNoMailMachine), 3)).strings(QStringLiteral("CARIKOD")),
              QStringList{QStringLiteral("990.02")});
-    QCOMPARE(readTable(proxy.CariSepetVer(session(kNoMailMachine), 1)).rows.size(), 0);
-    QCOMPARE(proxy.SepetSayisi(session(kNoMailMachine)), 0);
-    const TTusSonuclari *tus = proxy.TusSonuclariVer(session(kNoMailMachine));
+    QCOMPARE(readTable(proxy.CariSepetVer(sessionOn(*con, kNoMailMachine), 1)).rows.size(), 0);
+    QCOMPARE(proxy.SepetSayisi(sessionOn(*con, kNoMailMachine)), 0);
+    const TTusSonuclari *tus = proxy.TusSonuclariVer(sessionOn(*con, kNoMailMachine));
     QCOMPARE(tus->Alindi(), 0);
     QCOMPARE(tus->Onaylandi(), 3);
     QCOMPARE(tus->Hazirlandi(), 5);
@@ -416,11 +434,11 @@ void TestNotices::callsForSomeoneElseAreRefused()
     auto con = openConnection();
     TServerMethods1Client proxy(con.get());
     const std::vector<std::pair<const char *, std::function<void()>>> calls = {
-        {"CariAra", [&] { proxy.CariAra(session(machine, account), QString()); }},
-        {"CariSepetVer", [&] { proxy.CariSepetVer(session(machine, account), 1); }},
-        {"SepetSayisi", [&] { proxy.SepetSayisi(session(machine, account)); }},
-        {"TusSonuclariVer", [&] { proxy.TusSonuclariVer(session(machine, account)); }},
-        {"BalonGetir", [&] { proxy.BalonGetir(session(machine, account)); }},
+        {"CariAra", [&] { proxy.CariAra(sessionOn(*con, machine, account), QString()); }},
+        {"CariSepetVer", [&] { proxy.CariSepetVer(sessionOn(*con, machine, account), 1); }},
+        {"SepetSayisi", [&] { proxy.SepetSayisi(sessionOn(*con, machine, account)); }},
+        {"TusSonuclariVer", [&] { proxy.TusSonuclariVer(sessionOn(*con, machine, account)); }},
+        {"BalonGetir", [&] { proxy.BalonGetir(sessionOn(*con, machine, account)); }},
         {"no session record", [&] { proxy.BalonGetir(nullptr); }},
     };
     for (const auto &[name, call] : calls) {
@@ -431,7 +449,7 @@ void TestNotices::callsForSomeoneElseAreRefused()
     }
     // A list number outside 1..7 is a caller's mistake, not an empty list.
     for (int n : {0, 8, -1})
-        QCOMPARE(errorOf([&] { proxy.CariSepetVer(session(kRepMachine), n); }).first, QStringLiteral("EVexorParamError"));
+        QCOMPARE(errorOf([&] { proxy.CariSepetVer(sessionOn(*con, kRepMachine), n); }).first, QStringLiteral("EVexorParamError"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -458,7 +476,7 @@ void TestNotices::badgeCounters()
     QFETCH(double, balance);
     auto con = openConnection();
     TServerMethods1Client proxy(con.get());
-    const Table t = readTable(proxy.BalonGetir(session(machine, account)));
+    const Table t = readTable(proxy.BalonGetir(sessionOn(*con, machine, account)));
     QCOMPARE(t.rows.size(), 1);
     QVERIFY(t.types.size() >= 5);
     // The client reads the badges by position: four whole counts and the balance.
@@ -479,7 +497,7 @@ void TestNotices::countersAsOutValues()
     TServerMethods1Client proxy(con.get());
     qint32 sepet = -1, yeni = -1, kampanya = -1, duyuru = -1, bakiye = -1, dosya = -1;
     const qint32 total = proxy.BalonGetir2(kA1, sepet, yeni, kampanya, duyuru, bakiye, dosya);
-    const Table t = readTable(proxy.BalonGetir(session(kDealerMachine)));
+    const Table t = readTable(proxy.BalonGetir(sessionOn(*con, kDealerMachine)));
     QCOMPARE(sepet, 2);
     QCOMPARE(yeni, t.rows[0][1].toInt());
     QCOMPARE(kampanya, t.rows[0][2].toInt());
@@ -490,6 +508,7 @@ void TestNotices::countersAsOutValues()
     QCOMPARE(dosya, documents);
     QCOMPARE(total, sepet + yeni + kampanya + duyuru + dosya);
 
+    test::signInFor(*con, *m_db, kRepMachine, kPassword);
     QCOMPARE(errorOf([&] { proxy.BalonGetir2(kA3, sepet, yeni, kampanya, duyuru, bakiye, dosya); }).first,
              QStringLiteral("EVexorNotFound"));
     QCOMPARE(errorOf([&] { proxy.BalonGetir2(-5, sepet, yeni, kampanya, duyuru, bakiye, dosya); }).first,
@@ -615,7 +634,7 @@ void TestNotices::openingScreensAndAdvertisements()
     QCOMPARE(screens[2]->Arama(), QString());
 
     // The announcements badge counts the screens the tab shows.
-    const Table badges = readTable(proxy.BalonGetir(session(kDealerMachine)));
+    const Table badges = readTable(proxy.BalonGetir(sessionOn(*con, kDealerMachine)));
     QCOMPARE(badges.rows[0][3].toInt(), 3);
 }
 
@@ -637,7 +656,7 @@ void TestNotices::passwordRequestGoesToTheOutbox()
     auto con = openConnection();
     TServerMethods1Client proxy(con.get());
     auto send = [&](const QString &subject, const QString &firma) {
-        return proxy.MailGonserCari(kDealerMachine.toLower(), subject, firma, QStringLiteral("Sanayi Sitesi"), QString(),
+        return proxy.MailGonserCari(machineOn(*con, kDealerMachine).toLower(), subject, firma, QStringLiteral("Sanayi Sitesi"), QString(),
                                     QStringLiteral("Kadıköy"), QStringLiteral("İstanbul"), QStringLiteral("0216 555 11 22"),
                                     QString(), QStringLiteral("Kadıköy V.D."), QStringLiteral("1234567890"),
                                     QStringLiteral("Ayşe Yılmaz"), QStringLiteral("BAYI99"), QStringLiteral("YENI-ŞİFRE"),
@@ -693,7 +712,7 @@ void TestNotices::passwordRequestRefusesWhatTheFormRefuses()
     auto con = openConnection();
     TServerMethods1Client proxy(con.get());
     const auto error = errorOf([&] {
-        proxy.MailGonserCari(kNoMailMachine, QStringLiteral("Şifre Değiştirme İsteği"), f[0], f[1], f[2], f[3], f[4], f[5], f[6],
+        proxy.MailGonserCari(machineOn(*con, kNoMailMachine), QStringLiteral("Şifre Değiştirme İsteği"), f[0], f[1], f[2], f[3], f[4], f[5], f[6],
                              f[7], f[8], f[9], f[10], f[11], f[12], f[13]);
     });
     QCOMPARE(error.first, QStringLiteral("EVexorParamError"));
@@ -723,9 +742,9 @@ void TestNotices::freeMessageLinesAreRestored()
     auto con = openConnection();
     TServerMethods1Client proxy(con.get());
     // The form sends the account fields of MobilCariBilgisiGetir, the password among them.
-    const TMobilCariBilgisi *c = proxy.MobilCariBilgisiGetir(0, kNoMailMachine);
+    const TMobilCariBilgisi *c = proxy.MobilCariBilgisiGetir(0, machineOn(*con, kNoMailMachine));
     auto send = [&] {
-        return proxy.MailGonserCariNormal(kNoMailMachine, QStringLiteral("Sipariş hakkında"), c->CARIADI(), c->ADRES1(),
+        return proxy.MailGonserCariNormal(machineOn(*con, kNoMailMachine), QStringLiteral("Sipariş hakkında"), c->CARIADI(), c->ADRES1(),
                                           c->ADRES2(), c->ILCE(), c->SEHIR(), c->TEL1(), c->FAX1(), c->VERGIDAIRESI(),
                                           c->VERGINO(), c->YETKILI(), c->KULLANICIADI(), c->SIFRE(), c->MAIL(), QString(), konu);
     };
@@ -752,7 +771,7 @@ void TestNotices::mailsPerMachineAreLimited()
     auto con = openConnection();
     TServerMethods1Client proxy(con.get());
     auto send = [&] {
-        return proxy.MailGonserCariNormal(kRepMachine, QStringLiteral("Konu"), {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {},
+        return proxy.MailGonserCariNormal(machineOn(*con, kRepMachine), QStringLiteral("Konu"), {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {},
                                           QStringLiteral("Mesaj"));
     };
     for (int i = 0; i < 20; ++i)
@@ -806,7 +825,7 @@ void TestNotices::accountDetailsForTheMachine()
 {
     auto con = openConnection();
     TServerMethods1Client proxy(con.get());
-    const TMobilCariBilgisi *c = proxy.MobilCariBilgisiGetir(0, kDealerMachine);
+    const TMobilCariBilgisi *c = proxy.MobilCariBilgisiGetir(0, machineOn(*con, kDealerMachine));
     QCOMPARE(c->CARINO(), kA1);
     QCOMPARE(c->CARIKOD(), QStringLiteral("990.01"));
     QCOMPARE(c->CARIADI(), QStringLiteral("ÇAĞRI OTOMOTİV LTD. ŞTİ."));
@@ -830,21 +849,24 @@ void TestNotices::accountDetailsForTheMachine()
     QCOMPARE(c->AnaGrup(), QStringLiteral("BAYİ"));
 
     // A representative names one of their accounts, or none for their own details.
-    QCOMPARE(proxy.MobilCariBilgisiGetir(kA2, kRepMachine)->TLBAKIYE(), -50.5);
-    const TMobilCariBilgisi *rep = proxy.MobilCariBilgisiGetir(0, kRepMachine);
+    QCOMPARE(proxy.MobilCariBilgisiGetir(kA2, machineOn(*con, kRepMachine))->TLBAKIYE(), -50.5);
+    const TMobilCariBilgisi *rep = proxy.MobilCariBilgisiGetir(0, machineOn(*con, kRepMachine));
     QCOMPARE(rep->CARINO(), 0);
     QCOMPARE(rep->KULLANICIADI(), QStringLiteral("TEMSILCI99"));
     QCOMPARE(rep->SATICIADI(), QStringLiteral("ÖZGE ÇAKIR"));
 
     for (const auto &[sirano, machine] : {std::pair{kA4, kRepMachine}, std::pair{kA3, kRepMachine}, std::pair{kA2, kDealerMachine},
                                           std::pair{0, QStringLiteral("M-YOK")}, std::pair{0, kInactiveMachine}})
-        QCOMPARE(errorOf([&] { proxy.MobilCariBilgisiGetir(sirano, machine); }).first, QStringLiteral("EVexorSessionError"));
+        QCOMPARE(errorOf([&] { proxy.MobilCariBilgisiGetir(sirano, machineOn(*con, machine)); }).first, QStringLiteral("EVexorSessionError"));
 }
 
 void TestNotices::accountDirectory()
 {
     auto con = openConnection();
     TServerMethods1Client proxy(con.get());
+    // The whole directory is the sales manager's; for a representative it is not there.
+    QCOMPARE(errorOf([&] { proxy.CarileriVer(); }).first, QStringLiteral("EVexorNotAvailable"));
+    test::signIn(*con, QStringLiteral("MUDUR"));
     const QJsonArray accounts = proxy.CarileriVer();
     QJsonObject a1;
     QSet<int> numbers;
@@ -858,7 +880,7 @@ void TestNotices::accountDirectory()
     QVERIFY(!numbers.contains(kA3));
     QCOMPARE(a1.value(QStringLiteral("CARIADI")).toString(), QStringLiteral("ÇAĞRI OTOMOTİV LTD. ŞTİ."));
     QCOMPARE(a1.value(QStringLiteral("SATICISI")).toString(), QStringLiteral("ÖZGE ÇAKIR"));
-    // Without a caller to check, no balances or contact details leave the server.
+    // No balances or contact details leave the server with it.
     QVERIFY(!a1.contains(QStringLiteral("TLBAKIYE")));
     QVERIFY(!a1.contains(QStringLiteral("TEL1")));
 }

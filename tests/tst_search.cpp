@@ -14,6 +14,7 @@
 #include "server/errors.h"
 #include "server/tablecodec.h"
 #include "proxim.h"
+#include "signin.h"
 
 #include "common/formats.h"
 
@@ -33,7 +34,7 @@ double round2(double v)
     return roundHalfAwayFromZero(v, 2);
 }
 
-std::unique_ptr<TSonucBilgisi> copyOf(const TSonucBilgisi &record)
+std::unique_ptr<TSonucBilgisi> recordCopy(const TSonucBilgisi &record)
 {
     auto copy = std::make_unique<TSonucBilgisi>();
     copy->Kopyala(record);
@@ -116,7 +117,15 @@ private slots:
     void departments();
 
 private:
+    // The log-in record of a demo user; the connection speaks for that user from now on.
     TSonucBilgisi sessionOf(const QString &user);
+    // A copy of a record to send; the connection signs in as the record's user with it, as the
+    // client's record and credentials always go together.
+    std::unique_ptr<TSonucBilgisi> copyOf(const TSonucBilgisi &record)
+    {
+        test::signInFor(*m_con, *m_db, record.BILGISAYARID());
+        return recordCopy(record);
+    }
     // A stock on no campaign of the given brand (0: of a brand without rules for account 1).
     int plainStockOfBrand(int brand);
 
@@ -160,6 +169,7 @@ void TestSearch::cleanupTestCase()
 TSonucBilgisi TestSearch::sessionOf(const QString &user)
 {
     TSonucBilgisi s;
+    test::signIn(*m_con, user);
     TSonucBilgisi *r = m_proxy->BuyukGetir(QStringLiteral("DEMO-") + user);
     if (r)
         s.Kopyala(*r);
@@ -209,6 +219,7 @@ void TestSearch::logInRecord()
     QFETCH(int, account);
     QFETCH(int, rep);
 
+    test::signIn(*m_con, name.isEmpty() ? QStringLiteral("BAYI") : name);
     TSonucBilgisi *r = m_proxy->BuyukGetir(machine);
     QVERIFY(r);
     QCOMPARE(r->Varmi(), known);
@@ -225,11 +236,12 @@ void TestSearch::logInRecord()
         QVERIFY(r->SIFRE().isEmpty());
         return;
     }
-    QSqlQuery u = m_db->exec(QStringLiteral("SELECT id, password, email FROM users WHERE name = ?"), {name});
+    QSqlQuery u = m_db->exec(QStringLiteral("SELECT id, email FROM users WHERE name = ?"), {name});
     QVERIFY(u.next());
     QCOMPARE(r->Sirano(), u.value(0).toInt());
-    QCOMPARE(r->SIFRE(), u.value(1).toString());
-    QCOMPARE(r->Kullanicimail(), u.value(2).toString());
+    // The password the caller proved, so the client's comparison holds; never the stored hash.
+    QCOMPARE(r->SIFRE(), test::kDemoPassword);
+    QCOMPARE(r->Kullanicimail(), u.value(1).toString());
     if (account > 0) {
         QSqlQuery a = m_db->exec(QStringLiteral("SELECT code, name, rep_id FROM accounts WHERE id = ?"), {account});
         QVERIFY(a.next());
@@ -530,7 +542,8 @@ void TestSearch::malformedCallsNeverReachTheDatabase()
     };
     for (const QByteArray &body : bodies) {
         int status = 0;
-        const QByteArray reply = QByteArray::fromStdString(AppServer::processCall(*methods, body.toStdString(), status));
+        const QByteArray reply = QByteArray::fromStdString(
+            AppServer::processCall(*methods, body.toStdString(), status, Caller{"127.0.0.1", test::basicAuthorization(QStringLiteral("BAYI"))}));
         QCOMPARE(status, 400);
         const QString message = QJsonDocument::fromJson(reply).object().value(QStringLiteral("error")).toObject()
                                     .value(QStringLiteral("message")).toString();
@@ -670,6 +683,7 @@ void TestSearch::picturesAsStreams()
 
 void TestSearch::newAndCampaignLists()
 {
+    test::signIn(*m_con, QStringLiteral("BAYI"));
     const MemTable fresh = m_proxy->YenilerVer2(1);
     const int newStocks = m_db->scalar(QStringLiteral("SELECT COUNT(*) FROM stocks WHERE is_new = 1 AND active = 1"))->toInt();
     QVERIFY(newStocks > 0);
@@ -694,9 +708,12 @@ void TestSearch::newAndCampaignLists()
         QVERIFY(number(campaign, r, "FIYAT") < number(campaign, r, "ESKIFIYAT"));
     }
     // Kind 4 and accounts outside campaigns: an empty list that still has its columns.
-    for (const MemTable &none : {m_proxy->KampanyaliVer2(1, 4), m_proxy->KampanyaliVer2(3, 3)}) {
-        QCOMPARE(none.rowCount(), 0);
-        QVERIFY(none.fieldIndex(u"FIYAT") >= 0);
+    const MemTable kind4 = m_proxy->KampanyaliVer2(1, 4);
+    test::signIn(*m_con, QStringLiteral("BAYI4"));
+    const MemTable outside = m_proxy->KampanyaliVer2(3, 3);
+    for (const MemTable *none : {&kind4, &outside}) {
+        QCOMPARE(none->rowCount(), 0);
+        QVERIFY(none->fieldIndex(u"FIYAT") >= 0);
     }
 }
 

@@ -1029,27 +1029,36 @@ void TstSepet::baglantiYok()
 
 void TstSepet::cariDegisir()
 {
-    // Another account with a cart of its own.
+    // A representative changes the account (a dealer has only their own): the tab follows.
+    std::unique_ptr<TForm1> form = girisYap(1);
+    QVERIFY(form);
+    const int own = form->sbilgi.CARINO();
+    QVERIFY(own > 0);
+    // Another of their accounts with a cart of its own.
     const std::optional<QVariant> baska = m_server.db->scalar(
-        QStringLiteral("SELECT account_id FROM cart_lines WHERE account_id <> ? GROUP BY account_id ORDER BY account_id LIMIT 1"),
-        {m_carino});
+        QStringLiteral("SELECT c.account_id FROM cart_lines c JOIN accounts a ON a.id = c.account_id "
+                       "JOIN users u ON u.rep_id = a.rep_id WHERE u.name = ? AND c.account_id <> ? "
+                       "GROUP BY c.account_id ORDER BY c.account_id LIMIT 1"),
+        {m_server.user(1)->name, own});
     QVERIFY(baska);
     const int carino = baska->toInt();
     const int adet = m_server.db->scalar(QStringLiteral("SELECT COUNT(*) FROM cart_lines WHERE account_id = ?"), {carino})->toInt();
     QVERIFY(adet > 0);
-    TSepetSekmesi &t = sepet();
-    sekmeyiAc(*m_form);
+    sepetiBosalt(own);
+    TSepetSekmesi &t = *form->sepetSekmesi;
+    sekmeyiAc(*form);
     QCOMPARE(t.sepet.rowCount(), 0);
 
-    m_form->sbilgi.setCARINO(carino);
-    emit m_form->cariDegisti();
-    m_form->sbilgi.setCARINO(m_carino);
+    form->sbilgi.setCARINO(carino);
+    emit form->cariDegisti();
+    form->sbilgi.setCARINO(own);
     QCOMPARE(t.sepet.rowCount(), adet);
     for (qint64 c : sutun(t.sepet, "CARINO"))
         QCOMPARE(c, qint64(carino));
-    QCOMPARE(m_form->sekmeBasligi(m_form->ssepet), QString::number(adet) + QStringLiteral("=Sepet"));
+    QCOMPARE(form->sekmeBasligi(form->ssepet), QString::number(adet) + QStringLiteral("=Sepet"));
     t.SepetYukle();
     QCOMPARE(t.sepet.rowCount(), 0);
+    m_server.enroll(m_server.user(3)->name);
 }
 
 void TstSepet::excelKaydet()

@@ -5,6 +5,7 @@
 #include "seed/demodata.h"
 #include "storage/database.h"
 #include "storage/pricing.h"
+#include "storage/passwords.h"
 #include "storage/schema.h"
 #include "storage/search.h"
 
@@ -120,6 +121,7 @@ private slots:
     void everyThreadHasItsOwnConnection();
     void databaseGoesWhileItsThreadsWait();
     void otherSchemaVersionsAreRefused();
+    void upgradeHashesClearPasswords();
     void adminCommands();
 
     void seedHasIntegrity();
@@ -590,6 +592,31 @@ void TestStorage::otherSchemaVersionsAreRefused()
     QVERIFY_THROWS_EXCEPTION(DatabaseError, Database::create(path));
 }
 
+void TestStorage::upgradeHashesClearPasswords()
+{
+    // A database from before hashing holds passwords in clear; opened, it keeps hashes only,
+    // and every user still logs in with the password they had.
+    const QString path = m_dir.filePath(QStringLiteral("v2.db"));
+    {
+        auto db = Database::create(path);
+        fillCatalogue(*db);
+        db->change(QStringLiteral("UPDATE users SET password = 'S3CR3T' WHERE id = 2"));
+        writeSetting(*db, kSettingSchemaVersion, QStringLiteral("2"));
+    }
+    auto db = Database::open(path);
+    QCOMPARE(readSetting(*db, kSettingSchemaVersion), QString::number(kSchemaVersion));
+    QCOMPARE(count(*db, QStringLiteral("SELECT COUNT(*) FROM users WHERE password NOT LIKE '$y$%'")), 0);
+    auto stored = [&](int id) { return db->scalar(QStringLiteral("SELECT password FROM users WHERE id = ?"), {id})->toString(); };
+    QVERIFY(verifyPassword(QStringLiteral("1234"), stored(1)));
+    QVERIFY(verifyPassword(QStringLiteral("S3CR3T"), stored(2)));
+    QVERIFY(!verifyPassword(QStringLiteral("1234"), stored(2)));
+    // Hashed once: opened again, nothing changes.
+    const QString once = stored(1);
+    db.reset();
+    db = Database::open(path);
+    QCOMPARE(stored(1), once);
+}
+
 void TestStorage::adminCommands()
 {
     Database &db = *m_catalogue;
@@ -822,14 +849,20 @@ void TestStorage::seedDemoUsers()
         QVERIFY2(q.next(), e.name);
         QCOMPARE(q.value(0).toInt(), e.kind);
         QCOMPARE(q.value(1).toInt(), e.active);
-        QCOMPARE(q.value(2).toString(), QStringLiteral("1234"));
+        // Kept as a salted slow hash of the printed password, never in clear.
+        QVERIFY(isPasswordHash(q.value(2).toString()));
+        QVERIFY(verifyPassword(QStringLiteral("1234"), q.value(2).toString()));
+        QVERIFY(!verifyPassword(QStringLiteral("12345"), q.value(2).toString()));
         QCOMPARE(q.value(3).toString(), QStringLiteral("DEMO-") + name);
         const auto printed = std::find_if(m_summary.users.begin(), m_summary.users.end(), [&](const DemoUser &u) { return u.name == name; });
         QVERIFY(printed != m_summary.users.end());
         QCOMPARE(printed->password, QStringLiteral("1234"));
     }
-    // Log-in names and passwords are in capitals, as the client's boxes force them.
-    QCOMPARE(count(*m_demo, QStringLiteral("SELECT COUNT(*) FROM users WHERE name <> upper(name) OR password <> upper(password)")), 0);
+    // Log-in names and passwords are in capitals, as the client's boxes force them; no password
+    // is stored in clear.
+    QCOMPARE(count(*m_demo, QStringLiteral("SELECT COUNT(*) FROM users WHERE name <> upper(name) OR password NOT LIKE '$y$%'")), 0);
+    for (const DemoUser &u : m_summary.users)
+        QCOMPARE(u.password, u.password.toUpper());
     QCOMPARE(count(*m_demo, QStringLiteral("SELECT COUNT(*) FROM users u JOIN accounts a ON a.id = u.account_id "
                                            "WHERE u.kind = 4 AND a.campaigns <> 0")),
              0);
@@ -898,7 +931,7 @@ void TestStorage::seedIsDeterministic()
                                 "SELECT group_concat(account_id || ordered_at || status_id, '|') FROM orders",
                                 "SELECT group_concat(number || grand_total, '|') FROM invoices",
                                 "SELECT group_concat(amount, '|') FROM collections",
-                                "SELECT group_concat(name || password || kind, '|') FROM users"})
+                                "SELECT group_concat(name || kind, '|') FROM users"})
             parts << db.scalar(QString::fromLatin1(sql))->toString();
         return parts;
     };
@@ -908,6 +941,13 @@ void TestStorage::seedIsDeterministic()
     auto other = Database::create(m_dir.filePath(QStringLiteral("other.db")));
     seedDemoData(*other, smallDemo(8));
     QVERIFY(digest(*other) != digest(*m_demo));
+    // The same passwords, each under a salt of its own.
+    for (const DemoUser &u : m_summary.users) {
+        const QString first = m_demo->scalar(QStringLiteral("SELECT password FROM users WHERE name = ?"), {u.name})->toString();
+        const QString second = again->scalar(QStringLiteral("SELECT password FROM users WHERE name = ?"), {u.name})->toString();
+        QVERIFY(first != second);
+        QVERIFY(verifyPassword(u.password, first) && verifyPassword(u.password, second));
+    }
     // Demo data goes into an empty database only.
     QVERIFY_THROWS_EXCEPTION(DatabaseError, seedDemoData(*again, smallDemo()));
 }

@@ -3,6 +3,7 @@
 #include "pictures.h"
 
 #include "storage/database.h"
+#include "storage/passwords.h"
 #include "storage/pricing.h"
 #include "storage/schema.h"
 #include "storage/search.h"
@@ -772,7 +773,7 @@ int DemoBuilder::addUser(const QString &name, const QString &password, const QSt
     const int id = ++m_userCount;
     m_db.change(QStringLiteral("INSERT INTO users (id, name, password, full_name, email, kind, active, account_id, rep_id, created_at) "
                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                {id, name, password, fullName, QString(slug(name) + QStringLiteral("@example.com")), kind, active ? 1 : 0, accountId,
+                {id, name, hashPassword(password), fullName, QString(slug(name) + QStringLiteral("@example.com")), kind, active ? 1 : 0, accountId,
                  repId, stamp(m_start.addDays(-30), 9, 0)});
     // Every demo user gets a demo machine; a real workstation is added with `vexor-server enroll`.
     const QString machine = QStringLiteral("DEMO-%1").arg(name);

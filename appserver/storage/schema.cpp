@@ -1,6 +1,7 @@
 #include "schema.h"
 
 #include "database.h"
+#include "passwords.h"
 
 namespace vexor {
 
@@ -63,7 +64,7 @@ QStringList schemaStatements()
         QStringLiteral(R"(CREATE TABLE users (
             id INTEGER PRIMARY KEY,                      -- Sirano, VERENIDNO
             name TEXT NOT NULL UNIQUE,                   -- ADI: the log-in name, in capitals
-            password TEXT NOT NULL,                      -- SIFRE, in capitals
+            password TEXT NOT NULL,                      -- SIFRE as a salted slow hash (storage/passwords.h)
             full_name TEXT NOT NULL DEFAULT '',          -- VEREN
             email TEXT NOT NULL DEFAULT '',              -- Kullanicimail
             kind INTEGER NOT NULL CHECK (kind BETWEEN 0 AND 4), -- MusteriTipi
@@ -479,6 +480,25 @@ void ensureSchema(Database &db)
             db.execScript(upgradeFrom1());
             writeSetting(db, kSettingSchemaVersion, QStringLiteral("2"));
             version = QStringLiteral("2");
+        }
+        tx.commit();
+    }
+    if (version == QLatin1String("2")) {
+        // Version 3 keeps passwords only as salted slow hashes: the ones stored in clear are
+        // hashed in place, once, under the write lock.
+        Transaction tx(db);
+        version = readSetting(db, kSettingSchemaVersion);
+        if (version == QLatin1String("2")) {
+            std::vector<std::pair<int, QString>> clear;
+            QSqlQuery q = db.exec(QStringLiteral("SELECT id, password FROM users"));
+            while (q.next())
+                if (!isPasswordHash(q.value(1).toString()))
+                    clear.emplace_back(q.value(0).toInt(), q.value(1).toString());
+            q.finish();
+            for (const auto &[id, password] : clear)
+                db.change(QStringLiteral("UPDATE users SET password = ? WHERE id = ?"), {hashPassword(password), id});
+            writeSetting(db, kSettingSchemaVersion, QStringLiteral("3"));
+            version = QStringLiteral("3");
         }
         tx.commit();
     }

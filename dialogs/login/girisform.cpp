@@ -279,6 +279,10 @@ void Tgirisform::Devamet(const QString &disIp)
     }
     Bilgim->setDisip(disIp);
     bagim->HostName = m_ayarlar.saticiSunucusu;
+    // What was typed goes with every request from now on: the server hands the user's record
+    // only to the one who knows the password, and checks every later call against it.
+    bagim->UserName = adi->text();
+    bagim->Password = sifre->text();
 
     auto kapanis = std::make_shared<GirisKapanisi>();
     // The copy takes the settings now; the worker opens and uses it alone.

@@ -27,6 +27,8 @@ struct Method
     bool hasResult = false;
     QString resultKind;
     QString resultRecordType;
+    // The access policy as C++ initialiser of AccessSpec.
+    QString access;
 };
 
 [[noreturn]] void fail(const QString &message)
@@ -53,6 +55,80 @@ void parseKind(const QString &text, QString &kind, QString &recordType, int line
     recordType = text;
 }
 
+int paramPosition(const Method &method, const QString &name, const QStringList &kinds, int line)
+{
+    for (int i = 0; i < method.params.size(); ++i)
+        if (method.params[i].name == name) {
+            if (method.params[i].out || !kinds.contains(method.params[i].kind))
+                fail(QStringLiteral("line %1: %2 cannot name what its policy checks").arg(line).arg(name));
+            return i;
+        }
+    fail(QStringLiteral("line %1: %2 has no parameter %3").arg(line).arg(method.name, name));
+}
+
+// "@open", "@open(idsi)", "@session", "@admin", "@account(carino)", "@order(idnosu)" (and
+// cartline, invoice, collection, payment, file), "@unlisted"; every method has exactly one of
+// open, session, admin or at least one account or document check.
+QString parseAccess(const Method &method, const QString &text, int line)
+{
+    static const QRegularExpression tokenRe(QStringLiteral("^@(\\w+)(?:\\((\\w+)\\))?$"));
+    static const QHash<QString, QString> documents = {
+        {QStringLiteral("cartline"), QStringLiteral("CartLine")}, {QStringLiteral("order"), QStringLiteral("Order")},
+        {QStringLiteral("invoice"), QStringLiteral("Invoice")}, {QStringLiteral("collection"), QStringLiteral("Collection")},
+        {QStringLiteral("payment"), QStringLiteral("WebPayment")}, {QStringLiteral("file"), QStringLiteral("File")}};
+    QString base;
+    int accountParam = -1, documentParam = -1, machineParam = -1;
+    QString document = QStringLiteral("None");
+    bool unlisted = false;
+    const QStringList tokens = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const QString &token : tokens) {
+        const auto m = tokenRe.match(token);
+        if (!m.hasMatch())
+            fail(QStringLiteral("line %1: cannot read policy '%2'").arg(line).arg(token));
+        const QString word = m.captured(1);
+        const QString param = m.captured(2);
+        if (word == QLatin1String("unlisted")) {
+            unlisted = true;
+        } else if (word == QLatin1String("open") || word == QLatin1String("session") || word == QLatin1String("admin")) {
+            if (!base.isEmpty())
+                fail(QStringLiteral("line %1: two policies").arg(line));
+            base = word;
+            if (!param.isEmpty()) {
+                if (word != QLatin1String("open"))
+                    fail(QStringLiteral("line %1: @%2 takes no parameter").arg(line).arg(word));
+                machineParam = paramPosition(method, param, {QStringLiteral("string")}, line);
+            }
+        } else if (word == QLatin1String("account")) {
+            if (param.isEmpty() || accountParam >= 0)
+                fail(QStringLiteral("line %1: @account needs one parameter").arg(line));
+            accountParam = paramPosition(method, param, {QStringLiteral("int32"), QStringLiteral("string")}, line);
+        } else if (documents.contains(word)) {
+            if (param.isEmpty() || documentParam >= 0)
+                fail(QStringLiteral("line %1: @%2 needs one parameter").arg(line).arg(word));
+            documentParam = paramPosition(method, param, {QStringLiteral("int32")}, line);
+            document = documents.value(word);
+        } else {
+            fail(QStringLiteral("line %1: unknown policy @%2").arg(line).arg(word));
+        }
+    }
+    QString access;
+    if (documentParam >= 0)
+        access = QStringLiteral("Document");
+    else if (accountParam >= 0)
+        access = QStringLiteral("Account");
+    if (!access.isEmpty() && !base.isEmpty())
+        fail(QStringLiteral("line %1: @%2 with an account or document check").arg(line).arg(base));
+    if (access.isEmpty()) {
+        if (base.isEmpty())
+            fail(QStringLiteral("line %1: %2 has no access policy").arg(line).arg(method.name));
+        access = base == QLatin1String("open") ? QStringLiteral("Open")
+                 : base == QLatin1String("admin") ? QStringLiteral("Admin") : QStringLiteral("Session");
+    }
+    return QStringLiteral("{Access::%1, %2, DocumentKind::%3, %4, %5, %6}")
+        .arg(access).arg(accountParam).arg(document).arg(documentParam).arg(machineParam)
+        .arg(unlisted ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
 QList<Method> parse(const QString &path)
 {
     QFile f(path);
@@ -69,6 +145,13 @@ QList<Method> parse(const QString &path)
         line = line.trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
+        // The access policy follows the signature: "Name(...) -> kind  @policy".
+        QString policy;
+        const qsizetype at = line.indexOf(QStringLiteral(" @"));
+        if (at >= 0) {
+            policy = line.mid(at + 1).trimmed();
+            line = line.left(at).trimmed();
+        }
         const auto m = lineRe.match(line);
         if (!m.hasMatch())
             fail(QStringLiteral("line %1: cannot read '%2'").arg(lineNo).arg(line));
@@ -94,6 +177,7 @@ QList<Method> parse(const QString &path)
             method.hasResult = true;
             parseKind(m.captured(3), method.resultKind, method.resultRecordType, lineNo);
         }
+        method.access = parseAccess(method, policy, lineNo);
         methods << method;
     }
     return methods;
@@ -148,7 +232,7 @@ QString catalogueTable(const QList<Method> &methods)
         o << "    {" << i << ", \"" << m.name << "\", "
           << (m.params.isEmpty() ? QStringLiteral("{}") : QStringLiteral("p_") + m.name) << ", "
           << (m.hasResult ? "true" : "false") << ", " << kindEnum(m.hasResult ? m.resultKind : QStringLiteral("string"))
-          << ", \"" << m.resultRecordType << "\"},\n";
+          << ", \"" << m.resultRecordType << "\", " << m.access << "},\n";
     }
     o << "};\n\n} // namespace\n\nstd::span<const MethodSpec> catalogue()\n{\n    return kMethods;\n}\n\n} // namespace vexor\n";
     return s;
@@ -398,6 +482,7 @@ QString skeletonHeader(const QList<Method> &methods)
     QTextStream o(&s);
     o << kBanner << R"(#pragma once
 
+#include "access.h"
 #include "baglantiu.h"
 #include "mobilstokunit.h"
 #include "wiretypes.h"
@@ -423,6 +508,10 @@ public:
 
     // Writes {"result":[...]}; throws CallError for bad parameters and whatever the method throws.
     void dispatch(const MethodSpec &method, const QJsonArray &params, JsonWriter &reply);
+
+    // The access step before dispatch(): the caller's context under the method's policy, or
+    // CallError. This skeleton has no data to guard; a server with users overrides it.
+    virtual CallContext admit(const MethodSpec &method, const QJsonArray &params, const Caller &caller);
 
 )";
     for (const Method &m : methods)
