@@ -333,6 +333,9 @@ void TstGiris::refused()
     QCOMPARE(saved.has_value(), settingsWritten);
     if (saved)
         QCOMPARE(*saved, (KullaniciAyari{typedName, typedPassword, true}));
+    // Whoever typed a wrong name or password never got the user's password from the server.
+    if (!inactive)
+        QVERIFY(form.sbilgi.SIFRE() != user.password && form.sbilgi.ADI() != user.name);
 }
 
 void TstGiris::notRemembered()
