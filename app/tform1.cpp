@@ -161,9 +161,10 @@ QWidget *TForm1::baslikPaneliniKur()
     Genelmenu->addSeparator();
     R1 = Genelmenu->addAction(vexorIcon(QStringLiteral("rapor")), QStringLiteral("Raporlar"));
     R1->setVisible(false);
-    // The mail, password-change and report windows are not part of this build yet.
-    for (QAction *a : {M1, N4, R1})
-        a->setEnabled(false);
+    // The report window is not part of this build yet.
+    R1->setEnabled(false);
+    connect(M1, &QAction::triggered, this, &TForm1::M1Click);
+    connect(N4, &QAction::triggered, this, &TForm1::N4Click);
     connect(webSitesi, &QAction::triggered, this, &TForm1::webSitesiClick);
     connect(G1, &QAction::triggered, this, &QWidget::close);
 

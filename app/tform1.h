@@ -160,6 +160,9 @@ private:
     QWidget *lejantiKur();
     QWidget *altBandiKur();
     void tipKurallariniUygula(int musteriTipi);
+    // The general menu: "Mail Gönder", "Şifre Değiştirme İsteği", the vendor's web site.
+    void M1Click();
+    void N4Click();
     void webSitesiClick();
     void GeriBildirimKaydet();
 

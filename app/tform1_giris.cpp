@@ -1,10 +1,13 @@
-// Creation, log-in, user kinds, change of account, the general menu's own items and the exit.
+// Creation, log-in, user kinds, change of account, the general menu's items and the exit.
 #include "tform1.h"
 
 #include "geribildirim.h"
 
+#include "common/errorreport.h"
 #include "common/mesaj.h"
 #include "common/sysinfo.h"
+#include "dialogs/login/kullanicikayit.h"
+#include "dialogs/login/mailform.h"
 #include "platform/processexit.h"
 
 #include <QAction>
@@ -94,6 +97,26 @@ void TForm1::GeriBildirimKaydet()
     DSClientCallbackChannelManager1.HostName = bagc.HostName;
     DSClientCallbackChannelManager1.Port = bagc.Port;
     DSClientCallbackChannelManager1.registerCallback(std::make_shared<TGeriBildirim>(this));
+}
+
+void TForm1::M1Click()
+{
+    const std::unique_ptr<Tmailform> pencere(Tmailform::Ac(this, bagc, sbilgi));
+    pencere->exec();
+}
+
+void TForm1::N4Click()
+{
+    std::unique_ptr<Tkullanicikayit> pencere;
+    try {
+        pencere.reset(Tkullanicikayit::Ac(this, bagc, sbilgi));
+    } catch (...) {
+        // The server refused the address details: the general error report says why, and no
+        // window is shown.
+        reportUnhandledException(std::current_exception());
+        return;
+    }
+    pencere->exec();
 }
 
 void TForm1::webSitesiClick()
