@@ -155,6 +155,7 @@ private slots:
     void requestServerDown_data();
     void requestServerDown();
     void requestRefusedWhileOpening();
+    void requestRefusedOnSend();
 
 private:
     std::unique_ptr<Tmailform> openMail(const DemoServer &server);
@@ -585,6 +586,34 @@ void TstRequestDialogs::requestRefusedWhileOpening()
     // No window was left behind.
     for (QWidget *w : QApplication::topLevelWidgets())
         QVERIFY(!qobject_cast<Tkullanicikayit *>(w));
+}
+
+// A refusal of the request itself is the general error report's; the window stays as it was.
+void TstRequestDialogs::requestRefusedOnSend()
+{
+    std::unique_ptr<Tkullanicikayit> form = openRequest(m_server);
+    form->yetkili->setText(QStringLiteral("Yetkili"));
+    form->sifre->setText(QStringLiteral("YENI"));
+    form->mail->setText(QStringLiteral("a@b.com"));
+    m_server.forgetMachines();
+    form->Button2->click();
+    QVERIFY(m_presenter->requests.isEmpty());
+    QCOMPARE(m_reports.size(), 1);
+    QVERIFY2(m_reports.first().contains(u"kayıtlı değil"_s), qPrintable(m_reports.first()));
+    m_reports.clear();
+    QVERIFY(form->isVisible());
+    QCOMPARE(form->yetkili->text(), QStringLiteral("Yetkili"));
+    QVERIFY(outbox().isEmpty());
+
+    // "Kapat" and the close box end the window with 2.
+    form->Button1->click();
+    QVERIFY(!form->isVisible());
+    QCOMPARE(form->result(), 2);
+    form->setResult(0);
+    form->show();
+    form->close();
+    QVERIFY(!form->isVisible());
+    QCOMPARE(form->result(), 2);
 }
 
 QTEST_MAIN(TstRequestDialogs)

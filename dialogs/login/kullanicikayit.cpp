@@ -134,7 +134,7 @@ Tkullanicikayit::Tkullanicikayit(QWidget *owner, const Connection &_c, const TSo
         setTabOrder(sira[i - 1], sira[i]);
 
     connect(Button2, &QPushButton::clicked, this, &Tkullanicikayit::Button2Click);
-    connect(Button1, &QPushButton::clicked, this, [this] { done(2); });
+    connect(Button1, &QPushButton::clicked, this, &Tkullanicikayit::reject);
 
     idsi = BilgisayarIdVer();
     lblid->setText(QStringLiteral("Bilgisayar ID: ") + idsi);
@@ -144,6 +144,11 @@ Tkullanicikayit::Tkullanicikayit(QWidget *owner, const Connection &_c, const TSo
 }
 
 Tkullanicikayit::~Tkullanicikayit() = default;
+
+void Tkullanicikayit::reject()
+{
+    done(2);
+}
 
 void Tkullanicikayit::AdresBilgisiAl()
 {

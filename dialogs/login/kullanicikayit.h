@@ -49,6 +49,9 @@ public:
     QPushButton *Button2 = nullptr;  // "Gönder"
     QPushButton *Button1 = nullptr;  // "Kapat"
 
+    // Escape and the close box: as "Kapat".
+    void reject() override;
+
 private:
     Tkullanicikayit(QWidget *owner, const Connection &_c, const TSonucBilgisi &_b);
 
