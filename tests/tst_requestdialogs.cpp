@@ -10,6 +10,7 @@
 #include "proxim.h"
 #include "server/baglantiac.h"
 #include "server/connection.h"
+#include "server/mobilstokunit.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -33,7 +34,8 @@ const QString kGondermeHatasi = QStringLiteral("Mail Göndermede Hata\nLütfen T
 const QString kIstekGonderildi = QStringLiteral("İsteğiniz Gönderildi!");
 
 // The real server with a gate in front of MailGonserCariNormal, so that a test can catch a
-// send while it is on its way. The gate stands open unless a test closes it.
+// send while it is on its way (the gate stands open unless a test closes it), and a note of
+// the arguments each call of it carried.
 class GatedServer : public TServerMethods1
 {
 public:
@@ -47,6 +49,8 @@ public:
     {
         {
             std::unique_lock lock(m_mutex);
+            m_calls.append({idsi, baslik, firmaadi, adres1, adres2, ilce, sehir, telefon, fax, vd, vn, yetkili,
+                            kullaniciadi, sifre, mail, kargoambar, konu});
             m_waiting = true;
             m_changed.wait(lock, [this] { return m_open; });
             m_waiting = false;
@@ -73,12 +77,24 @@ public:
         std::lock_guard lock(m_mutex);
         return m_waiting;
     }
+    // The arguments of every call so far, in their order.
+    QList<QStringList> calls()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_calls;
+    }
+    void forgetCalls()
+    {
+        std::lock_guard lock(m_mutex);
+        m_calls.clear();
+    }
 
 private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_open = true;
     bool m_waiting = false;
+    QList<QStringList> m_calls;
 };
 
 struct OutboxMail
@@ -195,6 +211,7 @@ void TstRequestDialogs::init()
     m_server.enroll(m_dealer->name);
     // Each machine may queue only so many mails an hour; every test starts with none.
     m_server.db->change(QStringLiteral("DELETE FROM mail_outbox"));
+    m_gate->forgetCalls();
 }
 
 void TstRequestDialogs::cleanup()
@@ -291,7 +308,8 @@ void TstRequestDialogs::mailCarriesAccountDetails()
     std::unique_ptr<Tmailform> form = openMail(m_server);
     QCOMPARE(form->windowTitle(), QStringLiteral("Mail Gönder"));
     QCOMPARE(form->focusWidget(), form->baslik);
-    form->baslik->setText(QStringLiteral("Fren balatası"));
+    // The subject goes as typed; the server trims it for the mail's subject line.
+    form->baslik->setText(QStringLiteral("  Fren balatası "));
     form->konu->setPlainText(QStringLiteral("Stokta ne zaman olur?"));
 
     // Two sends from the same window are two mails.
@@ -300,7 +318,24 @@ void TstRequestDialogs::mailCarriesAccountDetails()
     QCOMPARE(m_presenter->texts(), (QStringList{kGonderildi, kGonderildi}));
     QCOMPARE(m_presenter->requests[0].kind, int(MessageInformation));
     QVERIFY(form->isVisible());
-    QCOMPARE(form->baslik->text(), QStringLiteral("Fren balatası"));
+    QCOMPARE(form->baslik->text(), QStringLiteral("  Fren balatası "));
+
+    // What the client sent, in its order: the machine, the subject, the account's details as
+    // MobilCariBilgisiGetir gives them for this machine, no cargo depot, the joined message.
+    const std::unique_ptr<Connection> c = connectionTo(m_server);
+    c->open();
+    TServerMethods1Client proxy(c.get());
+    TMobilCariBilgisi cari;
+    cari.Kopyala(*proxy.MobilCariBilgisiGetir(0, BilgisayarIdVer()));
+    c->close();
+    const QStringList sent = {BilgisayarIdVer(), u"  Fren balatası "_s, cari.CARIADI(), cari.ADRES1(), cari.ADRES2(),
+                              cari.ILCE(), cari.SEHIR(), cari.TEL1(), cari.FAX1(), cari.VERGIDAIRESI(), cari.VERGINO(),
+                              cari.YETKILI(), cari.KULLANICIADI(), cari.SIFRE(), cari.MAIL(), QString(),
+                              u"\"Stokta ne zaman olur?\""_s};
+    QCOMPARE(m_gate->calls(), (QList<QStringList>{sent, sent}));
+    QCOMPARE(cari.CARIADI(), account.name);
+    QCOMPARE(cari.KULLANICIADI(), m_dealer->name);
+    QCOMPARE(cari.SIFRE(), m_dealer->password);
 
     const QList<OutboxMail> mails = outbox();
     QCOMPARE(mails.size(), 2);
