@@ -189,6 +189,7 @@ private slots:
     void tumSiparisler();
     void bakiyeListesi();
     void bakiyeDegistir();
+    void bakiyeYuklenemez();
     void bakiyeSilHayir();
     void bakiyeSilEvet();
     void fiyatDegistir();
@@ -675,6 +676,29 @@ void TstBelgeler::bakiyeDegistir()
              (QStringList{u"Sipariş Bakiyesini Değiştirmek İstiyor musunuz ?"_s, u"Bakiye Değiştirildi !"_s}));
     QCOMPARE(m_presenter->requests.at(0).defaultButton, int(ButtonYes));
     QCOMPARE(m_presenter->requests.at(1).kind, int(MessageInformation));
+    QVERIFY(m_hatalar.isEmpty());
+}
+
+void TstBelgeler::bakiyeYuklenemez()
+{
+    // The guarded load: a server that is gone leaves the rows, the totals and the grid as they
+    // were, with one connection message.
+    std::unique_ptr<Tbakiyesiparisler> w = bakiyePenceresi(*m_bayi);
+    QVERIFY(w->BakiyeAlalim());
+    const int satirlar = w->bakiyesepet.rowCount();
+    QVERIFY(satirlar > 0);
+    const QString toplam = w->geneltoplaml->text();
+    Connection kapali;
+    kapali.HostName = u"127.0.0.1"_s;
+    kapali.Port = closedLoopbackPort();
+    kapali.ConnectTimeoutMs = 500;
+    w->bagim = &kapali;
+    QVERIFY(!w->BakiyeAlalim());
+    QCOMPARE(w->bakiyesepet.rowCount(), satirlar);
+    QCOMPARE(w->grid()->rowCount(), satirlar);
+    QCOMPARE(w->grid()->table(), &w->bakiyesepet);
+    QCOMPARE(w->geneltoplaml->text(), toplam);
+    QCOMPARE(m_presenter->texts(), QStringList{u"Bağlantı Kurulamıyor Lütfen Tekrar Deneyin ...!"_s});
     QVERIFY(m_hatalar.isEmpty());
 }
 
