@@ -25,6 +25,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -1045,8 +1046,12 @@ void TstBelgeler::excelKaydet()
     QStringList filtreler;
     auto surucu = whenShown<QFileDialog>([&](QFileDialog *d) {
         filtreler = d->nameFilters();
-        d->selectFile(yol);
-        QMetaObject::invokeMethod(d, "accept");
+        // Typed as a user would: selectFile() leaves a name box that has the focus alone.
+        d->setDirectory(dir.path());
+        auto *ad = d->findChild<QLineEdit *>(u"fileNameEdit"_s);
+        QVERIFY(ad);
+        ad->setText(QFileInfo(yol).fileName());
+        static_cast<QDialog *>(d)->accept();  // QFileDialog::accept checks the name
     });
     w->Button2->click();
     QTRY_VERIFY(QFileInfo(yol).size() > 0);
