@@ -3,12 +3,11 @@
 // vexor-server in this process, through the real main window (offscreen).
 #include "../tests/demoserver.h"
 #include "../tests/guidriver.h"
+#include "../tests/loggedinwindow.h"
 
 #include "app/sepetsekmesi.h"
 #include "app/tform1.h"
 #include "common/sysinfo.h"
-#include "dialogs/login/ayarini.h"
-#include "dialogs/login/girisform.h"
 #include "proxim.h"
 #include "server/connection.h"
 
@@ -80,28 +79,12 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_sepet: the demo data has no dealer\n");
         return 1;
     }
-    server.enroll(bayi->name);
-    QFile::remove(ayarDosyasiYolu());
-
-    TForm1 form(server.ayarlar());
-    auto surucu = whenShown<Tgirisform>([&](Tgirisform *g) {
-        g->adi->setText(bayi->name);
-        g->sifre->setText(bayi->password);
-        g->benihatirla->setChecked(false);
-        g->Button1->click();
-    });
-    if (!form.FormCreate()) {
+    const std::unique_ptr<TForm1> pencere = loggedInWindow(server, *bayi, QSize(1350, 710));
+    if (!pencere) {
         std::fprintf(stderr, "bench_sepet: log-in failed\n");
         return 1;
     }
-    {
-        QEventLoop bekle;
-        QObject::connect(&form, &TForm1::acilisBitti, &bekle, &QEventLoop::quit);
-        QTimer::singleShot(60000, &bekle, &QEventLoop::quit);
-        bekle.exec();
-    }
-    form.resize(1350, 710);
-    form.show();
+    TForm1 &form = *pencere;
 
     // A cart of 200 lines, added as the stock tab adds them.
     const int carino = form.sbilgi.CARINO();
