@@ -2,6 +2,7 @@
 
 #include "sepetsekmesi.h"
 #include "stoksekmesi.h"
+#include "tabcontext.h"
 
 #include "dialogs/login/webtarayici.h"
 #include "platform/gifresim.h"
@@ -68,8 +69,11 @@ TForm1::TForm1(const KurulumAyarlari &ayarlar, QWidget *parent)
     setFont(f);
     resize(1350, 710);
     cerceveyiKur();
-    stokSekmesi = new TStokSekmesi(*this);
-    sepetSekmesi = new TSepetSekmesi(*this);
+    m_sekmeBaglami = new TabContext(bagc, sbilgi, m_ayarlar, sPageControl1, this);
+    m_sekmeBaglami->setSearchBox(araedit);
+    connect(this, &TForm1::cariDegisti, m_sekmeBaglami, &TabContext::accountHasChanged);
+    stokSekmesi = new TStokSekmesi(*m_sekmeBaglami, sstoklistesi, SearchBar{araedit, SpeedButton2, SpeedButton1, gifstokara});
+    sepetSekmesi = new TSepetSekmesi(*m_sekmeBaglami, ssepet);
 }
 
 TForm1::~TForm1() = default;
@@ -334,14 +338,12 @@ QWidget *TForm1::altBandiKur()
 
 void TForm1::sekmeBasligiYaz(QWidget *sekme, const QString &baslik)
 {
-    const int index = sPageControl1->indexOf(sekme);
-    if (index >= 0)
-        sPageControl1->setTabText(index, baslik);
+    m_sekmeBaglami->writeBadge(sekme, baslik);
 }
 
 QString TForm1::sekmeBasligi(QWidget *sekme) const
 {
-    return sPageControl1->tabText(sPageControl1->indexOf(sekme));
+    return m_sekmeBaglami->badge(sekme);
 }
 
 } // namespace vexor
