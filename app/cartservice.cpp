@@ -8,30 +8,12 @@
 #include "dialogs/ordering/stokayarinti.h"
 #include "dialogs/ordering/tutarkutusu.h"
 #include "proxim.h"
-#include "server/baglantiac.h"
-#include "server/connection.h"
+#include "server/remotecall.h"
 
 #include <cmath>
 #include <memory>
 
 namespace vexor {
-
-namespace {
-
-std::unique_ptr<TSonucBilgisi> copyOf(const TSonucBilgisi &session)
-{
-    auto copy = std::make_unique<TSonucBilgisi>();
-    copy->Kopyala(session);
-    return copy;
-}
-
-struct CloseOnExit
-{
-    Connection &connection;
-    ~CloseOnExit() { connection.close(); }
-};
-
-} // namespace
 
 CartService::CartService(TabContext &context)
     : QObject(&context)
@@ -55,11 +37,13 @@ void CartService::reload()
 
 bool CartService::fetch()
 {
-    const std::unique_ptr<Connection> connection = m_context.connection().clone();
-    if (!BaglantiAc(*connection, 1))
+    MemTable fresh;
+    const RemoteOutcome outcome = callRemoteOnClone(m_context.connection(), m_context.session(), 1, [&](RemoteCall &call) {
+        fresh = call.proxy().SepetVer2(call.session().CARINO());
+    });
+    outcome.rethrow();
+    if (!outcome.ok())
         return false;
-    CloseOnExit close{*connection};
-    MemTable fresh = TServerMethods1Client(connection.get()).SepetVer2(m_context.session().CARINO());
     FloatAlanBicimle(fresh);
     m_lines = std::move(fresh);
     return true;
@@ -82,20 +66,16 @@ qint32 CartService::lineOfStock(qint32 stokno)
 
 qint32 CartService::add(const StockItem &stock, double quantity, double price, const std::array<double, 4> &rates)
 {
-    Connection &connection = m_context.connection();
-    const TSonucBilgisi &session = m_context.session();
-    if (!BaglantiAc(connection, 1))
-        return 0;
     qint32 answer = 0;
-    try {
-        CloseOnExit close{connection};
-        answer = TServerMethods1Client(&connection)
-                     .SepetEkle2(copyOf(session), session.CARINO(), stock.stokno, stock.barkod, stock.adi, quantity,
-                                 double(std::llround(stock.kdv)), price, rates[0], session.Sirano(),
-                                 stock.kampanya ? 1 : 0, rates[1], rates[2], rates[3]);
-    } catch (...) {
+    const RemoteOutcome outcome = callRemote(m_context.connection(), m_context.session(), 1, [&](RemoteCall &call) {
+        const TSonucBilgisi &session = call.session();
+        answer = call.proxy().SepetEkle2(call.bilgi(), session.CARINO(), stock.stokno, stock.barkod, stock.adi, quantity,
+                                         double(std::llround(stock.kdv)), price, rates[0], session.Sirano(),
+                                         stock.kampanya ? 1 : 0, rates[1], rates[2], rates[3]);
+    });
+    if (!outcome.ok()) {
         // A failing call goes to the general error report, with nothing added.
-        reportUnhandledException(std::current_exception());
+        outcome.report();
         return 0;
     }
     if (answer == 1)
@@ -128,16 +108,13 @@ void CartService::changeLine(qint32 sirano)
         const double quantity = dialog.miktar();
         const double price = dialog.birimfiyat->value();
 
-        Connection &connection = m_context.connection();
-        const TSonucBilgisi &session = m_context.session();
-        if (BaglantiAc(connection, 1)) {
-            CloseOnExit close{connection};
+        callRemote(m_context.connection(), m_context.session(), 1, [&](RemoteCall &call) {
+            const TSonucBilgisi &session = call.session();
             // The line number names the line; its rates stay as they were.
-            TServerMethods1Client(&connection)
-                .SepetGuncelle2(copyOf(session), session.CARINO(), 0, stock.barkod, stock.adi, quantity,
-                                qRound(stock.kdv), price, stock.oranlar[0], session.Sirano(), sirano, stock.oranlar[1],
-                                stock.oranlar[2], stock.oranlar[3]);
-        }
+            call.proxy().SepetGuncelle2(call.bilgi(), session.CARINO(), 0, stock.barkod, stock.adi, quantity,
+                                        qRound(stock.kdv), price, stock.oranlar[0], session.Sirano(), sirano,
+                                        stock.oranlar[1], stock.oranlar[2], stock.oranlar[3]);
+        }).rethrow();
     } catch (...) {
         reportUnhandledException(std::current_exception());
         return;

@@ -3,13 +3,11 @@
 #include "kolonkurali.h"
 #include "tabcontext.h"
 
-#include "common/async.h"
 #include "common/formats.h"
 #include "common/mesaj.h"
 #include "platform/grid/gridview.h"
 #include "proxim.h"
 #include "server/baglantiac.h"
-#include "server/connection.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -30,6 +28,8 @@ GridTab::GridTab(TabContext &context, QWidget *page, GridColumns columns, std::o
 {
     m_grid->setHeaderHeight(40);
     m_grid->setFooterVisible(true);
+    // Rows of another account must not appear: what runs now is out of date.
+    connect(&context, &TabContext::accountChanged, this, [this] { m_guard.invalidate(); });
 }
 
 void GridTab::applyColumnRules()
@@ -51,82 +51,70 @@ void GridTab::applyColumnRules()
 void GridTab::load(Load job)
 {
     applyColumnRules();
-    const quint64 generation = ++m_loadGeneration;
-    const quint64 account = m_context.accountGeneration();
+    if (!m_loading) {
+        m_loading = true;
+        if (job.busy)
+            job.busy->setVisible(true);
+        m_grid->setEnabled(false);
+        m_grid->detach();
+        m_grid->beginUpdate();
+    }
     ++m_running;
-    if (job.busy)
-        job.busy->setVisible(true);
-    m_grid->setEnabled(false);
-    m_grid->detach();
-    m_grid->beginUpdate();
 
-    // What the worker fills; the completion reads it on the UI thread.
-    struct Outcome
-    {
-        MemTable rows;
-        bool ok = false;
-    };
-    auto outcome = std::make_shared<Outcome>();
     auto finished = std::make_shared<bool>(false);
     QPointer<GridTab> self(this);
-    const auto complete = [self, generation, account, outcome, finished, job]() mutable {
-        *finished = true;
-        if (!self)
-            return;
-        GridTab &tab = *self;
-        --tab.m_running;
-        const bool current = generation == tab.m_loadGeneration && account == tab.m_context.accountGeneration();
-        if (current && outcome->ok)
-            *job.table = std::move(outcome->rows);
-        else if (current && job.failed)
-            job.failed();
-        // While a newer load runs the grid stays detached; its completion gives it back.
-        const bool last = tab.m_running == 0;
-        if (last) {
-            tab.m_grid->setTable(job.table);
-            // Enabled before the update ends, so that a resize that came meanwhile is caught up.
-            tab.m_grid->setEnabled(true);
-        }
-        tab.m_grid->endUpdate();
-        if (last && job.busy)
-            job.busy->setVisible(false);
-        LoadOutcome result = LoadOutcome::Dropped;
-        if (current && outcome->ok) {
-            result = LoadOutcome::Loaded;
-            tab.m_grid->applyWidthRule();
-            if (!job.title.isEmpty())
-                tab.m_context.writeBadge(tab.m_page, QString::number(job.table->rowCount()) + u'=' + job.title);
-        } else if (current) {
-            result = LoadOutcome::Failed;
-            MesajGoster(kBaglantiKurulamiyor, MessageError, kButtonsOk, ButtonOk);
-        }
-        if (job.done)
-            job.done(result);
-        emit tab.loadFinished();
-    };
-    std::shared_ptr<Connection> connection = m_context.connection().clone();
-    auto session = std::make_shared<TSonucBilgisi>();
-    session->Kopyala(m_context.session());
     auto fetch = job.fetch;
-    Async([connection, session, fetch, outcome] {
-        if (!BaglantiAc(*connection, 0))
-            return;
-        try {
-            TServerMethods1Client proxy(connection.get());
-            outcome->rows = fetch(proxy, *session);
-            FloatAlanBicimle(outcome->rows);
-            outcome->ok = true;
-        } catch (...) {
-            outcome->ok = false;
-        }
-        connection->close();
-    })->Await(complete);
+    loadInBackground(
+        this, m_guard.newLoad(), m_context.connection(), m_context.session(),
+        [fetch](RemoteCall &call) -> MemTable {
+            MemTable rows = fetch(call.proxy(), call.session());
+            FloatAlanBicimle(rows);
+            return rows;
+        },
+        [this, job, finished](const RemoteOutcome &outcome, MemTable &rows) {
+            *finished = true;
+            finish(job, outcome.ok() ? &rows : nullptr, outcome.ok() ? LoadOutcome::Loaded : LoadOutcome::Failed);
+        },
+        [this, job, finished] {
+            *finished = true;
+            finish(job, nullptr, LoadOutcome::Dropped);
+        });
 
     if (job.wait) {
         // Like the connection opener on the UI thread: windows keep painting, the user waits.
-        while (!*finished)
+        while (!*finished && self)
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
     }
+}
+
+void GridTab::finish(const Load &job, MemTable *rows, LoadOutcome outcome)
+{
+    --m_running;
+    if (rows)
+        *job.table = std::move(*rows);
+    else if (outcome == LoadOutcome::Failed && job.failed)
+        job.failed();
+    // A dropped load gives the grid back only when no other is running: the newest one shows
+    // its rows when it ends.
+    if (m_loading && (outcome != LoadOutcome::Dropped || m_running == 0)) {
+        m_loading = false;
+        m_grid->setTable(job.table);
+        // Enabled before the update ends, so that a resize that came meanwhile is caught up.
+        m_grid->setEnabled(true);
+        m_grid->endUpdate();
+        if (job.busy)
+            job.busy->setVisible(false);
+    }
+    if (outcome == LoadOutcome::Loaded) {
+        m_grid->applyWidthRule();
+        if (!job.title.isEmpty())
+            m_context.writeBadge(m_page, QString::number(job.table->rowCount()) + u'=' + job.title);
+    } else if (outcome == LoadOutcome::Failed) {
+        MesajGoster(kBaglantiKurulamiyor, MessageError, kButtonsOk, ButtonOk);
+    }
+    if (job.done)
+        job.done(outcome);
+    emit loadFinished();
 }
 
 } // namespace vexor

@@ -4,6 +4,7 @@
 
 #include "common/memtable.h"
 #include "platform/grid/columns.h"
+#include "server/remotecall.h"
 
 #include <QObject>
 #include <QString>
@@ -30,8 +31,8 @@ class TSonucBilgisi;
 //   "<rows>=<title>" is written; a load that failed keeps the old rows and shows the
 //   connection message once.
 //
-// A completion that comes after a newer load, after a change of account or after the tab is
-// gone changes nothing but giving the grid back.
+// A completion that comes after a newer load or after a change of account changes nothing but
+// giving the grid back; one that comes after the tab is gone does nothing at all.
 class GridTab : public QObject
 {
     Q_OBJECT
@@ -41,7 +42,7 @@ public:
     QWidget *page() const { return m_page; }
     TabContext &context() const { return m_context; }
     // A load is running (the grid is detached).
-    bool loading() const { return m_running > 0; }
+    bool loading() const { return m_loading; }
 
     // How a load ended: its rows are shown, it failed (the connection message was shown), or
     // it was dropped as out of date.
@@ -94,9 +95,13 @@ private:
     std::optional<KuralGridi> m_rulesGrid;
     std::optional<QList<KolonKurali>> m_appliedRules;
     QStringList m_hiddenByRules;
-    // Tags loads: only the newest one's rows are shown.
-    quint64 m_loadGeneration = 0;
+    // Tags loads: only the newest one's rows are shown, and none after a change of account.
+    LoadGuard m_guard;
+    // The grid is detached for loads; how many of them have not ended yet.
+    bool m_loading = false;
     int m_running = 0;
+
+    void finish(const Load &job, MemTable *rows, LoadOutcome outcome);
 };
 
 } // namespace vexor

@@ -15,8 +15,7 @@
 #include "dialogs/ordering/tutarkutusu.h"
 #include "platform/grid/gridview.h"
 #include "proxim.h"
-#include "server/baglantiac.h"
-#include "server/connection.h"
+#include "server/remotecall.h"
 #include "server/tablecodec.h"
 
 #include <QAction>
@@ -51,20 +50,6 @@ void korumali(F &&islem)
     } catch (...) {
         reportUnhandledException(std::current_exception());
     }
-}
-
-// Closes a connection when the operation leaves, however it leaves.
-struct KapanisGuvencesi
-{
-    Connection &baglanti;
-    ~KapanisGuvencesi() { baglanti.close(); }
-};
-
-std::unique_ptr<TSonucBilgisi> kopyasi(const TSonucBilgisi &bilgi)
-{
-    auto kopya = std::make_unique<TSonucBilgisi>();
-    kopya->Kopyala(bilgi);
-    return kopya;
 }
 
 QLabel *toplamEtiketi(const QString &yazi, bool kalin, QWidget *parent)
@@ -324,35 +309,16 @@ void TSepetSekmesi::ssepetShow()
 
 void TSepetSekmesi::CariBakiyeUyariBak()
 {
-    // Its own connection and its own thread; the label changes on the UI thread afterwards.
-    struct Sonuc
-    {
-        bool baglandi = false;
-        QString yazi;
-    };
-    auto sonuc = std::make_shared<Sonuc>();
-    std::shared_ptr<Connection> kopya = context().connection().clone();
-    const qint32 carino = context().session().CARINO();
-    QPointer<TSepetSekmesi> bu(this);
-    Async([sonuc, kopya, carino] {
-        if (!BaglantiAc(*kopya, 0))
-            return;
-        sonuc->baglandi = true;
-        try {
-            TServerMethods1Client proxy(kopya.get());
-            sonuc->yazi = proxy.CariVadeGunGecmismiBul(carino);
-        } catch (...) {
-            // A failing call clears the warning.
-            sonuc->yazi.clear();
-        }
-        kopya->close();
-    })->Await([bu, sonuc] {
-        if (!bu)
-            return;
-        if (sonuc->baglandi)
-            bu->lbluyarbakiye->setText(sonuc->yazi);
-        emit bu->bakiyeUyarisiBitti();
-    });
+    // In the background; a newer look or a change of account makes this one out of date.
+    loadInBackground(
+        this, m_uyariYuklemesi.newLoad(), context().connection(), context().session(),
+        [](RemoteCall &call) -> QString { return call.proxy().CariVadeGunGecmismiBul(call.session().CARINO()); },
+        [this](const RemoteOutcome &sonuc, const QString &yazi) {
+            // No connection leaves the warning as it was; a failing call clears it.
+            if (sonuc.failure != RemoteFailure::NoConnection)
+                lbluyarbakiye->setText(sonuc.ok() ? yazi : QString());
+            emit bakiyeUyarisiBitti();
+        });
 }
 
 void TSepetSekmesi::SepetYukle()
@@ -380,27 +346,17 @@ void TSepetSekmesi::sepetiYukle()
 
 void TSepetSekmesi::TeslimKargoYukle()
 {
-    korumali([this] {
-        const std::unique_ptr<Connection> kopya = context().connection().clone();
-        if (!BaglantiAc(*kopya, 1))
-            return;
-        KapanisGuvencesi kapat{*kopya};
-        {
-            TServerMethods1Client proxy(kopya.get());
-            TableReader *satirlar = proxy.TeslimVer();
-            teslimbox->clear();
-            while (satirlar && satirlar->next())
-                teslimbox->addItem(satirlar->asString(1), qint32(satirlar->asInt(0)));
-            teslimbox->setItemIndex(varsayilanTeslimSecimi(teslimbox->count()));
-        }
-        {
-            TServerMethods1Client proxy(kopya.get());
-            TableReader *satirlar = proxy.KargoVer();
-            boxkargo->clear();
-            while (satirlar && satirlar->next())
-                boxkargo->addItem(satirlar->asString(1), qint32(satirlar->asInt(0)));
-        }
-    });
+    callRemoteOnClone(context().connection(), context().session(), 1, [this](RemoteCall &call) {
+        TableReader *satirlar = call.proxy().TeslimVer();
+        teslimbox->clear();
+        while (satirlar && satirlar->next())
+            teslimbox->addItem(satirlar->asString(1), qint32(satirlar->asInt(0)));
+        teslimbox->setItemIndex(varsayilanTeslimSecimi(teslimbox->count()));
+        satirlar = call.proxy().KargoVer();
+        boxkargo->clear();
+        while (satirlar && satirlar->next())
+            boxkargo->addItem(satirlar->asString(1), qint32(satirlar->asInt(0)));
+    }).report();
 }
 
 void TSepetSekmesi::SepetToplamla()
@@ -426,17 +382,17 @@ bool TSepetSekmesi::SepetSecimKaydet(qint32 sirano, int secim)
 
 TSepetSekmesi::SecimKaydi TSepetSekmesi::secimKaydet(qint32 sirano, int secim)
 {
-    const std::unique_ptr<Connection> kopya = context().connection().clone();
-    if (!BaglantiAc(*kopya, 1))
+    const RemoteOutcome sonuc = callRemoteOnClone(context().connection(), context().session(), 1,
+                                                  [&](RemoteCall &call) { call.proxy().SepetSecimGuncelle(sirano, secim); });
+    switch (sonuc.failure) {
+    case RemoteFailure::None:
+        return SecimKaydi::Kaydedildi;
+    case RemoteFailure::NoConnection:
         return SecimKaydi::BaglantiYok;
-    KapanisGuvencesi kapat{*kopya};
-    try {
-        TServerMethods1Client proxy(kopya.get());
-        proxy.SepetSecimGuncelle(sirano, secim);
-    } catch (...) {
-        return SecimKaydi::Reddedildi;
+    case RemoteFailure::Raised:
+        break;
     }
-    return SecimKaydi::Kaydedildi;
+    return SecimKaydi::Reddedildi;
 }
 
 int TSepetSekmesi::satirBul(qint32 sirano) const
@@ -540,13 +496,12 @@ void TSepetSekmesi::SatirSilClick()
         if (MesajGoster(QStringLiteral("Satırı silmek istiyor musunuz "), MessageQuestion, kButtonsYesNo, ButtonNo)
             != ResultYes)
             return;
-        if (!BaglantiAc(context().connection(), 1))
+        const RemoteOutcome sonuc = callRemote(context().connection(), context().session(), 1, [&](RemoteCall &call) {
+            call.proxy().SepetSatirSil(call.bilgi(), sirano, aciklama);
+        });
+        if (sonuc.failure == RemoteFailure::NoConnection)
             return;
-        {
-            KapanisGuvencesi kapat{context().connection()};
-            TServerMethods1Client proxy(&context().connection());
-            proxy.SepetSatirSil(kopyasi(context().session()), sirano, aciklama);
-        }
+        sonuc.rethrow();
         SepetYukle();
         MesajGoster(QStringLiteral("Satır silindi !"), MessageInformation, kButtonsOk, ButtonOk);
     });
@@ -560,14 +515,13 @@ void TSepetSekmesi::HepsiniSilClick()
         if (MesajGoster(QStringLiteral("Tüm Sepeti Silmek İstiyor musunuz "), MessageQuestion, kButtonsYesNo, ButtonNo)
             != ResultYes)
             return;
-        if (!BaglantiAc(context().connection(), 1))
-            return;
-        {
-            KapanisGuvencesi kapat{context().connection()};
-            TServerMethods1Client proxy(&context().connection());
-            proxy.SepetHepsiniSil(kopyasi(context().session()));
+        const RemoteOutcome sonuc = callRemote(context().connection(), context().session(), 1, [](RemoteCall &call) {
+            call.proxy().SepetHepsiniSil(call.bilgi());
             MesajGoster(QStringLiteral("Sepet Silindi !"), MessageInformation, kButtonsOk, ButtonOk);
-        }
+        });
+        if (sonuc.failure == RemoteFailure::NoConnection)
+            return;
+        sonuc.rethrow();
         SepetYukle();
     });
 }
@@ -590,14 +544,11 @@ void TSepetSekmesi::KargoFirmalariAl(qint32 kargoTuru)
     kargo.close();
     kargocombo->clear();
     kargocombo->addItem(QStringLiteral(" "));
-    if (!BaglantiAc(context().connection(), 1))
-        return;
-    KapanisGuvencesi kapat{context().connection()};
-    TServerMethods1Client proxy(&context().connection());
-    TableReader *satirlar = proxy.KargolarVer(kargoTuru);
     MemTable yeni;
-    if (satirlar)
-        copyReaderToTable(*satirlar, yeni);
+    callRemote(context().connection(), context().session(), 1, [&](RemoteCall &call) {
+        if (TableReader *satirlar = call.proxy().KargolarVer(kargoTuru))
+            copyReaderToTable(*satirlar, yeni);
+    }).rethrow();
     kargo = std::move(yeni);
     const int adi = kargo.fieldIndex(u"ADI");
     for (int r = 0; adi >= 0 && r < kargo.rowCount(); ++r)
@@ -665,13 +616,12 @@ void TSepetSekmesi::Button1Click()
 
 bool TSepetSekmesi::SiparisGonder(qint32 teslim, qint32 kargoTuru, qint32 firma)
 {
-    std::unique_ptr<TSonucBilgisi> kopya = kopyasi(context().session());
-    if (!BaglantiAc(context().connection(), 1))
-        return false;
-    KapanisGuvencesi kapat{context().connection()};
-    TServerMethods1Client proxy(&context().connection());
-    return proxy.SiparisKaydet(std::move(kopya), context().session().CARINO(), teslim, kargoTuru, aciklamagir->toPlainText(),
-                               context().session().Sirano(), firma);
+    bool kaydedildi = false;
+    callRemote(context().connection(), context().session(), 1, [&](RemoteCall &call) {
+        kaydedildi = call.proxy().SiparisKaydet(call.bilgi(), call.session().CARINO(), teslim, kargoTuru,
+                                                aciklamagir->toPlainText(), call.session().Sirano(), firma);
+    }).rethrow();
+    return kaydedildi;
 }
 
 void TSepetSekmesi::Button2Click()

@@ -158,6 +158,8 @@ private:
 
     // Index of the current line of `sepet` (-1: none).
     int m_gecerliSatir = -1;
+    // Tags the overdue warning's background look.
+    LoadGuard m_uyariYuklemesi;
 };
 
 } // namespace vexor

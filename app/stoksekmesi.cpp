@@ -14,8 +14,7 @@
 #include "platform/gifresim.h"
 #include "platform/grid/gridview.h"
 #include "platform/picturebox.h"
-#include "server/baglantiac.h"
-#include "server/connection.h"
+#include "server/remotecall.h"
 #include "server/errors.h"
 #include "server/streamrule.h"
 #include "proxim.h"
@@ -284,15 +283,10 @@ void TStokSekmesi::SepeteSatirEkle(const MemTable &tablo, int row, double miktar
 
 bool TStokSekmesi::StokResmiAl(qint32 stokno, PictureBox *resim)
 {
-    Connection &bagc = context().connection();
-    if (!BaglantiAc(bagc, 1))
-        return false;
-    QString hata;
     bool yuklendi = false;
-    try {
-        TServerMethods1Client proxy(&bagc);
+    const RemoteOutcome sonuc = callRemote(context().connection(), context().session(), 1, [&](RemoteCall &call) {
         qint64 boy = 0;
-        QIODevice *akis = proxy.ResimVer5(stokno, boy);
+        QIODevice *akis = call.proxy().ResimVer5(stokno, boy);
         if (const std::optional<QByteArray> bytes = readAnnouncedStream(akis, boy)) {
             QImage picture;
             if (!picture.loadFromData(*bytes, "JPEG"))
@@ -301,12 +295,15 @@ bool TStokSekmesi::StokResmiAl(qint32 stokno, PictureBox *resim)
                 resim->setPicture(QPixmap::fromImage(picture));
             yuklendi = true;
         }
+    });
+    QString hata;
+    try {
+        sonuc.rethrow();
     } catch (const VexorError &e) {
         hata = e.className() + u": "_s + e.message();
     } catch (const std::exception &e) {
         hata = u"Exception: "_s + QString::fromUtf8(e.what());
     }
-    bagc.close();
     if (!hata.isEmpty())
         DuzMesajGoster(hata, MessageError);
     return yuklendi;

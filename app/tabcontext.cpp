@@ -49,7 +49,6 @@ void TabContext::focusSearchBox() const
 
 void TabContext::accountHasChanged()
 {
-    ++m_accountGeneration;
     emit accountChanged();
 }
 

@@ -51,9 +51,8 @@ public:
     void setSearchBox(QLineEdit *box) { m_searchBox = box; }
     void focusSearchBox() const;
 
-    // Counts the changes of account: a load that started before one is out of date.
-    quint64 accountGeneration() const { return m_accountGeneration; }
-    // The account has changed: counts it and tells every tab (accountChanged).
+    // The account has changed: tells every tab (accountChanged); loads still running are out
+    // of date from now on.
     void accountHasChanged();
 
     CartService &cart() const { return *m_cart; }
@@ -71,7 +70,6 @@ private:
     QWidget *m_window;
     QPointer<QLineEdit> m_searchBox;
     KullaniciTipiKurallari m_rules;
-    quint64 m_accountGeneration = 0;
     CartService *m_cart;
 };
 
