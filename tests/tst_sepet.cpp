@@ -277,9 +277,10 @@ void TstSepet::sekmeAcilir()
         QVERIFY(l->isHidden());
 
     // The overdue warning is what the server says for the account (empty included).
-    const std::unique_ptr<Connection> c = m_form->bagc.clone();
-    c->open();
-    const QString uyari = TServerMethods1Client(c.get()).CariVadeGunGecmismiBul(m_carino);
+    QString uyari;
+    QVERIFY(callRemoteOnClone(m_form->bagc, m_form->sbilgi, 0, [&](RemoteCall &call) {
+                uyari = call.proxy().CariVadeGunGecmismiBul(m_carino);
+            }).ok());
     QCOMPARE(t.lbluyarbakiye->text(), uyari);
 
     // Delivery options with the second one chosen; cargo types with none chosen.
