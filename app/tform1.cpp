@@ -2,6 +2,7 @@
 
 #include "sepetsekmesi.h"
 #include "stoksekmesi.h"
+#include "tabcontext.h"
 
 #include "dialogs/login/webtarayici.h"
 #include "dialogs/ordering/tumsiparisler.h"
@@ -69,9 +70,12 @@ TForm1::TForm1(const KurulumAyarlari &ayarlar, QWidget *parent)
     setFont(f);
     resize(1350, 710);
     cerceveyiKur();
-    stokSekmesi = new TStokSekmesi(*this);
+    m_sekmeBaglami = new TabContext(bagc, sbilgi, m_ayarlar, sPageControl1, this);
+    m_sekmeBaglami->setSearchBox(araedit);
+    connect(this, &TForm1::cariDegisti, m_sekmeBaglami, &TabContext::accountHasChanged);
+    stokSekmesi = new TStokSekmesi(*m_sekmeBaglami, sstoklistesi, SearchBar{araedit, SpeedButton2, SpeedButton1, gifstokara});
     stokSekmesi->tumSiparisleriGoster = [this](qint32 stokno) { TumSiparisleriGoster(this, bagc, sbilgi, stokno); };
-    sepetSekmesi = new TSepetSekmesi(*this);
+    sepetSekmesi = new TSepetSekmesi(*m_sekmeBaglami, ssepet);
 }
 
 TForm1::~TForm1() = default;
@@ -337,14 +341,12 @@ QWidget *TForm1::altBandiKur()
 
 void TForm1::sekmeBasligiYaz(QWidget *sekme, const QString &baslik)
 {
-    const int index = sPageControl1->indexOf(sekme);
-    if (index >= 0)
-        sPageControl1->setTabText(index, baslik);
+    m_sekmeBaglami->writeBadge(sekme, baslik);
 }
 
 QString TForm1::sekmeBasligi(QWidget *sekme) const
 {
-    return sPageControl1->tabText(sPageControl1->indexOf(sekme));
+    return m_sekmeBaglami->badge(sekme);
 }
 
 } // namespace vexor

@@ -26,6 +26,7 @@ class QToolButton;
 namespace vexor {
 
 class Marquee;
+class TabContext;
 class TSepetSekmesi;
 class TStokSekmesi;
 class TGifResim;
@@ -74,8 +75,10 @@ public:
 
     const KurulumAyarlari &kurulumAyarlari() const { return m_ayarlar; }
     const WebAdresleri &webAdresleri() const { return m_adresler; }
-    // The rules of the logged-in kind of user; the grids take their column rules from here.
+    // The rules of the logged-in kind of user (the tab context hands them to the grids).
     const KullaniciTipiKurallari &tipKurallari() const { return m_tipKurallari; }
+    // What the tabs are given instead of this window.
+    TabContext &sekmeBaglami() const { return *m_sekmeBaglami; }
 
     // The shared connection and the session record (see the class comment).
     Connection bagc;
@@ -184,6 +187,7 @@ private:
     KurulumAyarlari m_ayarlar;
     WebAdresleri m_adresler;
     KullaniciTipiKurallari m_tipKurallari;
+    TabContext *m_sekmeBaglami = nullptr;
 };
 
 } // namespace vexor

@@ -2,6 +2,7 @@
 #include "tform1.h"
 
 #include "geribildirim.h"
+#include "tabcontext.h"
 
 #include "common/errorreport.h"
 #include "common/mesaj.h"
@@ -74,6 +75,7 @@ bool TForm1::GirisYap()
 void TForm1::tipKurallariniUygula(int musteriTipi)
 {
     m_tipKurallari = kullaniciTipiKurallari(musteriTipi);
+    m_sekmeBaglami->setRules(m_tipKurallari);
     musteritus->setVisible(m_tipKurallari.baskaCariSec);
     R1->setVisible(m_tipKurallari.raporlar);
     sPageControl1->setTabVisible(sPageControl1->indexOf(skampanyali), m_tipKurallari.kampanyaSekmesi);

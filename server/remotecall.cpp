@@ -51,6 +51,12 @@ void RemoteOutcome::report() const
         reportUnhandledException(error);
 }
 
+void RemoteOutcome::rethrow() const
+{
+    if (failure == RemoteFailure::Raised && error)
+        std::rethrow_exception(error);
+}
+
 RemoteCall::RemoteCall(Connection &connection, const TSonucBilgisi &bilgi)
     : m_connection(&connection)
     , m_bilgi(&bilgi)
@@ -112,7 +118,8 @@ RemoteOutcome runRemote(RemoteCall &call, int mesaj, const std::function<void(Re
 
 std::shared_ptr<IAwait> startInBackground(QObject *window, LoadGuard::Ticket ticket, const Connection &settings,
                                           const TSonucBilgisi &bilgi, std::function<void(RemoteCall &)> work,
-                                          std::function<void(const RemoteOutcome &)> done)
+                                          std::function<void(const RemoteOutcome &)> done,
+                                          std::function<void()> dropped)
 {
     // Taken here, on the calling thread: the worker never reads the window's own connection or
     // record, which the UI thread may change meanwhile.
@@ -131,9 +138,14 @@ std::shared_ptr<IAwait> startInBackground(QObject *window, LoadGuard::Ticket tic
         RemoteCall call(std::move(shared->clone), std::move(shared->bilgi));
         shared->outcome = runRemote(call, 0, work);
     });
-    task->Await([shared, guard, ticket = std::move(ticket), done = std::move(done)] {
-        if (!guard || !ticket.isCurrent())
+    task->Await([shared, guard, ticket = std::move(ticket), done = std::move(done), dropped = std::move(dropped)] {
+        if (!guard)
             return;
+        if (!ticket.isCurrent()) {
+            if (dropped)
+                dropped();
+            return;
+        }
         done(shared->outcome);
     });
     return task;

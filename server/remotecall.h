@@ -43,6 +43,9 @@ struct RemoteOutcome
     QString message() const;
     // Hands a raised error to the general error report; does nothing otherwise.
     void report() const;
+    // Raises the kept error again, for callers whose own caller handles it; does nothing
+    // otherwise.
+    void rethrow() const;
 };
 
 // Asks for a RemoteCall on a clone of the given settings instead of the connection itself.
@@ -144,7 +147,8 @@ private:
 namespace detail {
 std::shared_ptr<IAwait> startInBackground(QObject *window, LoadGuard::Ticket ticket, const Connection &settings,
                                           const TSonucBilgisi &bilgi, std::function<void(RemoteCall &)> work,
-                                          std::function<void(const RemoteOutcome &)> done);
+                                          std::function<void(const RemoteOutcome &)> done,
+                                          std::function<void()> dropped = {});
 } // namespace detail
 
 // The background form. On the calling (UI) thread it clones `settings` and copies `bilgi`; a pool
@@ -166,6 +170,23 @@ std::shared_ptr<IAwait> loadInBackground(QObject *window, LoadGuard::Ticket tick
         window, std::move(ticket), settings, bilgi,
         [result, work = std::move(work)](RemoteCall &call) mutable { *result = work(call); },
         [result, done = std::move(done)](const RemoteOutcome &outcome) mutable { done(outcome, *result); });
+}
+
+// The same, with `dropped()` run on the UI thread instead of `done` when the completion is out
+// of date while `window` still exists: the window learns that its load is over (to give back a
+// control it locked for it) without seeing the result. Nothing runs once the window is gone.
+template <class Work, class Done, class Dropped>
+std::shared_ptr<IAwait> loadInBackground(QObject *window, LoadGuard::Ticket ticket, const Connection &settings,
+                                         const TSonucBilgisi &bilgi, Work work, Done done, Dropped dropped)
+{
+    using Result = std::invoke_result_t<Work &, RemoteCall &>;
+    static_assert(!std::is_void_v<Result>, "the background work returns its result");
+    auto result = std::make_shared<Result>();
+    return detail::startInBackground(
+        window, std::move(ticket), settings, bilgi,
+        [result, work = std::move(work)](RemoteCall &call) mutable { *result = work(call); },
+        [result, done = std::move(done)](const RemoteOutcome &outcome) mutable { done(outcome, *result); },
+        std::function<void()>(std::move(dropped)));
 }
 
 } // namespace vexor

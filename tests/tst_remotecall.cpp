@@ -125,6 +125,13 @@ void TstRemoteCall::syncWorkThatRaisesIsKeptAndClosed()
     QCOMPARE(outcome.className(), u"EDemoError"_s);
     QCOMPARE(outcome.message(), u"Sunucu reddetti"_s);
     QVERIFY(!bagc.isOpen());
+    // Raised again, it is the error the work raised.
+    try {
+        outcome.rethrow();
+        QFAIL("rethrow() raised nothing");
+    } catch (const RemoteError &e) {
+        QCOMPARE(e.message(), u"Sunucu reddetti"_s);
+    }
     // Nothing is reported until the caller says so, and then exactly once.
     QVERIFY(m_reports.isEmpty());
     outcome.report();
@@ -170,16 +177,18 @@ void TstRemoteCall::backgroundCompletion_data()
 {
     QTest::addColumn<Meanwhile>("meanwhile");
     QTest::addColumn<bool>("delivered");
-    QTest::newRow("current") << Meanwhile::Nothing << true;
-    QTest::newRow("window closed") << Meanwhile::WindowClosed << false;
-    QTest::newRow("newer load") << Meanwhile::NewerLoad << false;
-    QTest::newRow("account changed") << Meanwhile::AccountChanged << false;
+    QTest::addColumn<bool>("toldDropped");  // the window, still there, learns its load is over
+    QTest::newRow("current") << Meanwhile::Nothing << true << false;
+    QTest::newRow("window closed") << Meanwhile::WindowClosed << false << false;
+    QTest::newRow("newer load") << Meanwhile::NewerLoad << false << true;
+    QTest::newRow("account changed") << Meanwhile::AccountChanged << false << true;
 }
 
 void TstRemoteCall::backgroundCompletion()
 {
     QFETCH(Meanwhile, meanwhile);
     QFETCH(bool, delivered);
+    QFETCH(bool, toldDropped);
 
     auto window = std::make_unique<QObject>();
     LoadGuard guard;
@@ -187,6 +196,7 @@ void TstRemoteCall::backgroundCompletion()
     aim(bagc, m_server.app->port());
     QString shown;   // what the window shows: only a current completion may change it
     int completions = 0;
+    int drops = 0;
     auto finished = std::make_shared<std::atomic<bool>>(false);
     // The worker waits until the test has done its "meanwhile", so the order is fixed.
     auto go = std::make_shared<std::atomic<bool>>(false);
@@ -202,7 +212,8 @@ void TstRemoteCall::backgroundCompletion()
             ++completions;
             QVERIFY(outcome.ok());
             shown = result;
-        });
+        },
+        [&] { ++drops; });
     QVERIFY(task);
 
     switch (meanwhile) {
@@ -222,6 +233,7 @@ void TstRemoteCall::backgroundCompletion()
     waitFor(finished);
 
     QCOMPARE(completions, delivered ? 1 : 0);
+    QCOMPARE(drops, toldDropped ? 1 : 0);
     QCOMPARE(shown.endsWith(u"|loaded"_s), delivered);
     QVERIFY(!bagc.isOpen());
     QVERIFY(m_presenter->requests.isEmpty());
