@@ -70,6 +70,7 @@ TForm1::TForm1(const KurulumAyarlari &ayarlar, QWidget *parent)
     cerceveyiKur();
     stokSekmesi = new TStokSekmesi(*this);
     sepetSekmesi = new TSepetSekmesi(*this);
+    temsilciPencereleriniKur();
 }
 
 TForm1::~TForm1() = default;

@@ -3,6 +3,7 @@
 #include "kullanicitipi.h"
 
 #include "dialogs/login/girisform.h"
+#include "dialogs/ordering/seccari.h"
 #include "server/baglantiu.h"
 #include "server/channelmanager.h"
 #include "server/connection.h"
@@ -84,9 +85,14 @@ public:
     // Number of opening advertisements the server reported; 0 until fetched.
     int _acilisadet = 0;
 
-    // The customer selection of a sales representative (log-in and "Başka Cari Seç"). Empty:
-    // none is offered and the account the server returned stays.
+    // The customer selection of a sales representative (log-in and "Başka Cari Seç"): the
+    // window Tseccari, set by the constructor. Empty: none is offered and the account the
+    // server returned stays.
     CariSecimi cariSecimi;
+    // What the customer selection's "Bakiyelerini Göster" opens; empty: the item is disabled.
+    BakiyePenceresi bakiyePenceresi;
+    // "Raporlar" (kinds 1 and 2): the reports window on a new clone of bagc.
+    void R1Click();
     // The opening-advertisement window, run when the server reports advertisements. Empty:
     // none is shown.
     std::function<void(TForm1 &form)> acilisReklamPenceresi;
@@ -161,6 +167,7 @@ private:
     QWidget *altBandiKur();
     void tipKurallariniUygula(int musteriTipi);
     void webSitesiClick();
+    void temsilciPencereleriniKur();
     void GeriBildirimKaydet();
 
     // Steps of the start-up and refresh sequences. Each uses its own connection copy; what
