@@ -4,6 +4,7 @@
 #include "stoksekmesi.h"
 
 #include "dialogs/login/webtarayici.h"
+#include "dialogs/ordering/tumsiparisler.h"
 #include "platform/gifresim.h"
 #include "platform/grid/gridicons.h"
 #include "platform/marquee.h"
@@ -69,6 +70,7 @@ TForm1::TForm1(const KurulumAyarlari &ayarlar, QWidget *parent)
     resize(1350, 710);
     cerceveyiKur();
     stokSekmesi = new TStokSekmesi(*this);
+    stokSekmesi->tumSiparisleriGoster = [this](qint32 stokno) { TumSiparisleriGoster(this, bagc, sbilgi, stokno); };
     sepetSekmesi = new TSepetSekmesi(*this);
     temsilciPencereleriniKur();
 }
