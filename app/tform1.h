@@ -3,7 +3,6 @@
 #include "kullanicitipi.h"
 
 #include "dialogs/login/girisform.h"
-#include "dialogs/ordering/seccari.h"
 #include "server/baglantiu.h"
 #include "server/channelmanager.h"
 #include "server/connection.h"
@@ -89,8 +88,6 @@ public:
     // window Tseccari, set by the constructor. Empty: none is offered and the account the
     // server returned stays.
     CariSecimi cariSecimi;
-    // What the customer selection's "Bakiyelerini Göster" opens; empty: the item is disabled.
-    BakiyePenceresi bakiyePenceresi;
     // "Raporlar" (kinds 1 and 2): the reports window on a new clone of bagc.
     void R1Click();
     // The opening-advertisement window, run when the server reports advertisements. Empty:

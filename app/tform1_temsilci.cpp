@@ -15,7 +15,6 @@ void TForm1::temsilciPencereleriniKur()
         Tseccari secim(owner);
         secim.bag = &bag;
         secim.bilgim = &bilgim;
-        secim.bakiyePenceresi = bakiyePenceresi;
         // A failure of either count reaches the caller, and the window is not shown.
         secim.SepetSayisiYaz();
         secim.TusSonuclari();

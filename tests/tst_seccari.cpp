@@ -15,6 +15,7 @@
 #include "common/sysinfo.h"
 #include "common/turkish.h"
 #include "dialogs/login/tarihsec.h"
+#include "dialogs/ordering/bakiyesiparisler.h"
 #include "dialogs/ordering/raporform.h"
 #include "dialogs/ordering/seccari.h"
 #include "platform/application.h"
@@ -333,6 +334,7 @@ private slots:
     void failedDownloadWritesNothing_data();
     void failedDownloadWritesNothing();
     void reportWithoutConnectionIsReported();
+    void balancesItem_data();
     void balancesItem();
 
     void mainWindowFollowsThePick();
@@ -879,32 +881,62 @@ void TstSecCari::reportWithoutConnectionIsReported()
     QCOMPARE(s->CARILER.rowCount(), rows);
 }
 
+void TstSecCari::balancesItem_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("representative") << 1;
+    QTest::newRow("sales manager") << 2;
+}
+
 void TstSecCari::balancesItem()
 {
-    TSonucBilgisi bilgi = oturum(m_temsilci->name);
+    QFETCH(int, kind);
+    TSonucBilgisi bilgi = oturum(kind == 1 ? m_temsilci->name : m_mudur->name);
     const QJsonObject before = alanlar(bilgi);
     std::unique_ptr<Tseccari> s = pencere(bilgi, m_bag);
     QVERIFY(s);
     s->sBitBtn2->click();
-    satiraGit(*s, kIsik);
-    // Without a balances window the item is there but disabled.
-    emit s->PopupMenu1->aboutToShow();
-    QVERIFY(!s->bakiyeleriniGoster->isEnabled());
+    // The account of the representative's with the most open balance lines.
+    const int carino = m_server.db->scalar(u"SELECT o.account_id FROM orders o JOIN order_lines l ON l.order_id = o.id "
+                                           "JOIN accounts a ON a.id = o.account_id WHERE a.rep_id = ? AND a.active = 1 "
+                                           "AND o.status_id NOT IN (7, 8) AND l.delivered + l.cancelled < l.quantity "
+                                           "GROUP BY o.account_id ORDER BY COUNT(*) DESC LIMIT 1"_s,
+                                           {m_server.db->scalar(u"SELECT rep_id FROM users WHERE name = ?"_s, {bilgi.ADI()})->toInt()})
+                             .value_or(0)
+                             .toInt();
+    QVERIFY2(carino > 0, "the demo data has open balances");
+    satiraGit(*s, carino);
+    MemTable server;
+    callRemoteOnce(m_bag, bilgi, [&](RemoteCall &call) { copyReaderToTable(*call.proxy().BakiyelerVer2(carino), server); });
+    QVERIFY(server.rowCount() > 0);
 
-    QList<std::tuple<QWidget *, Connection *, qint32, QString>> opened;
-    s->bakiyePenceresi = [&](QWidget *owner, Connection &bag, TSonucBilgisi &b) {
-        opened.append({owner, &bag, b.CARINO(), b.ADI()});
-    };
     emit s->PopupMenu1->aboutToShow();
     QVERIFY(s->bakiyeleriniGoster->isEnabled());
+    bool seen = false;
+    auto driver = whenShown<Tbakiyesiparisler>([&](Tbakiyesiparisler *b) {
+        seen = true;
+        QVERIFY(b->isMaximized());
+        QCOMPARE(b->bagim, &m_bag);
+        QVERIFY(b->bilgi && b->bilgi != &bilgi);
+        QCOMPARE(b->bilgi->CARINO(), carino);
+        QCOMPARE(b->bilgi->ADI(), bilgi.ADI());
+        QCOMPARE(sutun(b->bakiyesepet, "IDNO"), sutun(server, "IDNO"));
+        for (const char *f : {"ELDEKI", "ALINANSIPARIS", "VERILENSIPARIS"})
+            QVERIFY2(b->grid()->isColumnShown(QString::fromLatin1(f)), f);
+        QCOMPARE(b->grid()->isColumnShown(u"ILKFIYAT"), kind == 2);
+        QCOMPARE(b->F1->isVisible(), kind == 2);
+        b->close();
+    });
     s->bakiyeleriniGoster->trigger();
-    QCOMPARE(opened.size(), 1);
-    QCOMPARE(std::get<0>(opened[0]), s.get());
-    QCOMPARE(std::get<1>(opened[0]), &m_bag);
-    QCOMPARE(std::get<2>(opened[0]), kIsik);
-    QCOMPARE(std::get<3>(opened[0]), bilgi.ADI());
-    // A copy was changed, not the shared record.
+    QVERIFY(seen);
+    // A copy named the account, not the shared record.
     QCOMPARE(alanlar(bilgi), before);
+    QVERIFY(s->isVisible());
+
+    // Without a balances window the item is there but disabled.
+    s->bakiyePenceresi = {};
+    emit s->PopupMenu1->aboutToShow();
+    QVERIFY(!s->bakiyeleriniGoster->isEnabled());
 }
 
 // ---------------------------------------------------------------------------------------------

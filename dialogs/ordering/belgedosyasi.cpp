@@ -1,11 +1,12 @@
 #include "belgedosyasi.h"
 
+#include "belgehesap.h"
+
 #include "server/streamrule.h"
 
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QUrl>
 
 namespace vexor {
@@ -21,14 +22,7 @@ bool storeStreamedDocument(const QString &path, QIODevice *stream, qint64 announ
     if (!bytes)
         return false;
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(*bytes) != bytes->size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return dosyayaTamYaz(path, *bytes);
 }
 
 } // namespace vexor

@@ -16,8 +16,8 @@ using DocumentOpener = std::function<void(const QString &path)>;
 void openWithDesktop(const QString &path);
 
 // Stores a document the server sent as a stream beside its announced length at `path`, but
-// only when the whole of it arrived (the stream rule of readAnnouncedStream): the bytes go to a
-// temporary file beside it that is renamed into place once complete, so a reader never meets
+// only when the whole of it arrived (the stream rule of readAnnouncedStream), and then through
+// dosyayaTamYaz (a temporary file renamed into place once complete), so a reader never meets
 // half a file. The folder is created when missing. True when the file was written.
 bool storeStreamedDocument(const QString &path, QIODevice *stream, qint64 announced);
 

@@ -1,5 +1,7 @@
 #include "seccari.h"
 
+#include "bakiyesiparisler.h"
+
 #include "common/formats.h"
 #include "common/sysinfo.h"
 #include "dialogs/login/tarihsec.h"
@@ -72,6 +74,17 @@ bool tarihSor(QWidget *owner, bool ikiTarih, QDate &tarih1, QDate &tarih2)
 }
 
 } // namespace
+
+void bakiyeleriGoster(QWidget *owner, Connection &bag, TSonucBilgisi &bilgi)
+{
+    Tbakiyesiparisler pencere(owner);
+    pencere.bagim = &bag;
+    pencere.bilgi = &bilgi;
+    bakiyeKolonKurallari(pencere, bilgi.MusteriTipi(), BakiyeCagirani::CariSecimi);
+    pencere.BakiyeAlalim();
+    pencere.setWindowState(Qt::WindowMaximized);
+    pencere.exec();
+}
 
 Tseccari::Tseccari(QWidget *owner)
     : QDialog(owner)

@@ -27,6 +27,10 @@ class TSonucBilgisi;
 // `owner`, on `bag`, for `bilgi`, a copy of the session record that names the account.
 using BakiyePenceresi = std::function<void(QWidget *owner, Connection &bag, TSonucBilgisi &bilgi)>;
 
+// The balances window Tbakiyesiparisler as the customer selection opens it: its column rules
+// for the kind of user, the balances loaded, maximised and modal.
+void bakiyeleriGoster(QWidget *owner, Connection &bag, TSonucBilgisi &bilgi);
+
 // "Cari Seçimi": a sales representative (kinds 1 and 2) finds the account to work for, by
 // search text or by order status, sees its details, opens its balances and downloads three
 // server-made reports. Picking an account writes CARINO, carikod and CariAdi into `bilgim`
@@ -49,7 +53,7 @@ public:
     // Shows a downloaded report.
     DocumentOpener belgeAcici = openWithDesktop;
     // "Bakiyelerini Göster"; the item is disabled while this is empty.
-    BakiyePenceresi bakiyePenceresi;
+    BakiyePenceresi bakiyePenceresi = bakiyeleriGoster;
 
     // Preparation, before showing: the cart button's count (empty below 1) and the counts of
     // the order-status buttons. Failures raise.
