@@ -156,6 +156,8 @@ Traporform::~Traporform() = default;
 
 void Traporform::Button1Click()
 {
+    if (!bag || !sbilgi)
+        return;
     const bool siparisler = sayfalar->currentWidget() == tabsiparis;
     MemTable &hedef = siparisler ? siparis : stok;
     GridView *grid = siparisler ? siparisGrid : stokGrid;
