@@ -76,6 +76,7 @@ TForm1::TForm1(const KurulumAyarlari &ayarlar, QWidget *parent)
     stokSekmesi = new TStokSekmesi(*m_sekmeBaglami, sstoklistesi, SearchBar{araedit, SpeedButton2, SpeedButton1, gifstokara});
     stokSekmesi->tumSiparisleriGoster = [this](qint32 stokno) { TumSiparisleriGoster(this, bagc, sbilgi, stokno); };
     sepetSekmesi = new TSepetSekmesi(*m_sekmeBaglami, ssepet);
+    temsilciPencereleriniKur();
 }
 
 TForm1::~TForm1() = default;
@@ -167,8 +168,6 @@ QWidget *TForm1::baslikPaneliniKur()
     Genelmenu->addSeparator();
     R1 = Genelmenu->addAction(vexorIcon(QStringLiteral("rapor")), QStringLiteral("Raporlar"));
     R1->setVisible(false);
-    // The report window is not part of this build yet.
-    R1->setEnabled(false);
     connect(M1, &QAction::triggered, this, &TForm1::M1Click);
     connect(N4, &QAction::triggered, this, &TForm1::N4Click);
     connect(webSitesi, &QAction::triggered, this, &TForm1::webSitesiClick);

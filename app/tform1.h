@@ -87,9 +87,12 @@ public:
     // Number of opening advertisements the server reported; 0 until fetched.
     int _acilisadet = 0;
 
-    // The customer selection of a sales representative (log-in and "Başka Cari Seç"). Empty:
-    // none is offered and the account the server returned stays.
+    // The customer selection of a sales representative (log-in and "Başka Cari Seç"): the
+    // window Tseccari, set by the constructor. Empty: none is offered and the account the
+    // server returned stays.
     CariSecimi cariSecimi;
+    // "Raporlar" (kinds 1 and 2): the reports window on a new clone of bagc.
+    void R1Click();
     // The opening-advertisement window, run when the server reports advertisements. Empty:
     // none is shown.
     std::function<void(TForm1 &form)> acilisReklamPenceresi;
@@ -167,6 +170,7 @@ private:
     void M1Click();
     void N4Click();
     void webSitesiClick();
+    void temsilciPencereleriniKur();
     void GeriBildirimKaydet();
 
     // Steps of the start-up and refresh sequences. Each uses its own connection copy; what

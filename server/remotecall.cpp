@@ -91,6 +91,12 @@ bool RemoteCall::open(int mesaj)
     return BaglantiAc(*m_connection, mesaj);
 }
 
+void RemoteCall::openOnce()
+{
+    m_proxy.reset();
+    m_connection->open();
+}
+
 TServerMethods1Client &RemoteCall::proxy()
 {
     if (!m_proxy)

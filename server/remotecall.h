@@ -74,6 +74,9 @@ public:
 
     // BaglantiAc on the connection: with `mesaj` 1 a failure is shown once, with 0 it is not.
     bool open(int mesaj);
+    // One attempt, without the opener's retries and without a message: a connection that
+    // cannot be opened raises (ConnectionError, ProtocolError).
+    void openOnce();
     // The operation's proxy; requires open() to have succeeded (throws InvalidOperation).
     TServerMethods1Client &proxy();
     // A fresh copy of the session record for one call.
@@ -102,6 +105,17 @@ RemoteOutcome callRemote(Connection &connection, const TSonucBilgisi &bilgi, int
 {
     RemoteCall call(connection, bilgi);
     return detail::runRemote(call, mesaj, std::forward<Work>(work));
+}
+
+// For dialogs that open their connection once, without the opener's retries, and catch
+// nothing: opens with a single attempt (a failure raises), runs `work(call)` and closes,
+// however it leaves. Whatever raises reaches the caller, normally the general error report.
+template <class Work>
+void callRemoteOnce(Connection &connection, const TSonucBilgisi &bilgi, Work &&work)
+{
+    RemoteCall call(connection, bilgi);
+    call.openOnce();
+    std::forward<Work>(work)(call);
 }
 
 // The same on a clone of `settings` that lives for the operation only.

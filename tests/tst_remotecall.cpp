@@ -12,6 +12,7 @@
 #include "proxim.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QtTest>
 
 #include <atomic>
@@ -48,6 +49,8 @@ private slots:
     void syncWorkThatRaisesIsKeptAndClosed();
     void syncWithoutServerRunsNoWork();
     void cloneLeavesGivenConnectionAlone();
+    void onceCallsAndCloses();
+    void onceWithoutServerRaisesAtOnce();
 
     void backgroundCompletion_data();
     void backgroundCompletion();
@@ -167,6 +170,43 @@ void TstRemoteCall::cloneLeavesGivenConnectionAlone()
     });
     QVERIFY(outcome.ok());
     QVERIFY(used && used != &bagc);
+    QVERIFY(!bagc.isOpen());
+}
+
+void TstRemoteCall::onceCallsAndCloses()
+{
+    Connection bagc;
+    aim(bagc, m_server.app->port());
+    QString news = u"unset"_s;
+    bool wasOpen = false;
+    callRemoteOnce(bagc, m_bilgi, [&](RemoteCall &call) {
+        wasOpen = call.connection().isOpen();
+        news = call.proxy().KayanYaziGetir();
+    });
+    QVERIFY(wasOpen);
+    QVERIFY(news != u"unset"_s);
+    QVERIFY(!bagc.isOpen());
+
+    // What the work raises reaches the caller, with the connection closed behind it.
+    QVERIFY_THROWS_EXCEPTION(RemoteError, callRemoteOnce(bagc, m_bilgi, [](RemoteCall &call) {
+        call.proxy().CariSepetVer(call.bilgi(), 99);
+    }));
+    QVERIFY(!bagc.isOpen());
+    QVERIFY(m_presenter->requests.isEmpty());
+}
+
+void TstRemoteCall::onceWithoutServerRaisesAtOnce()
+{
+    Connection bagc;
+    aim(bagc, test::closedLoopbackPort());
+    bool ran = false;
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY_THROWS_EXCEPTION(ConnectionError, callRemoteOnce(bagc, m_bilgi, [&](RemoteCall &) { ran = true; }));
+    QVERIFY(!ran);
+    // One attempt: the opener's eleven would take five seconds and more.
+    QVERIFY2(clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(m_presenter->requests.isEmpty());
     QVERIFY(!bagc.isOpen());
 }
 
