@@ -122,6 +122,19 @@ RemoteOutcome runRemote(RemoteCall &call, int mesaj, const std::function<void(Re
     return outcome;
 }
 
+RemoteOutcome runRemoteOneAttempt(RemoteCall &call, const std::function<void(RemoteCall &)> &work)
+{
+    RemoteOutcome outcome;
+    try {
+        call.openOnce();
+        work(call);
+    } catch (...) {
+        outcome.failure = RemoteFailure::Raised;
+        outcome.error = std::current_exception();
+    }
+    return outcome;
+}
+
 std::shared_ptr<IAwait> startInBackground(QObject *window, LoadGuard::Ticket ticket, const Connection &settings,
                                           const TSonucBilgisi &bilgi, std::function<void(RemoteCall &)> work,
                                           std::function<void(const RemoteOutcome &)> done,

@@ -94,6 +94,7 @@ private:
 
 namespace detail {
 RemoteOutcome runRemote(RemoteCall &call, int mesaj, const std::function<void(RemoteCall &)> &work);
+RemoteOutcome runRemoteOneAttempt(RemoteCall &call, const std::function<void(RemoteCall &)> &work);
 } // namespace detail
 
 // The synchronous form, for work the user starts on the UI thread and for dialogs: opens the
@@ -107,15 +108,22 @@ RemoteOutcome callRemote(Connection &connection, const TSonucBilgisi &bilgi, int
     return detail::runRemote(call, mesaj, std::forward<Work>(work));
 }
 
-// For dialogs that open their connection once, without the opener's retries, and catch
-// nothing: opens with a single attempt (a failure raises), runs `work(call)` and closes,
-// however it leaves. Whatever raises reaches the caller, normally the general error report.
+// For windows that open their connection once, without the opener's retries and without its
+// message: a single attempt, then `work(call)`, then close. A connection that cannot be opened
+// ends as Raised like a failing call, with the open's error kept, so report() hands either to
+// the general error report.
+template <class Work>
+RemoteOutcome callRemoteOneAttempt(Connection &connection, const TSonucBilgisi &bilgi, Work &&work)
+{
+    RemoteCall call(connection, bilgi);
+    return detail::runRemoteOneAttempt(call, std::forward<Work>(work));
+}
+
+// The same for callers that catch nothing: whatever fails raises to the caller.
 template <class Work>
 void callRemoteOnce(Connection &connection, const TSonucBilgisi &bilgi, Work &&work)
 {
-    RemoteCall call(connection, bilgi);
-    call.openOnce();
-    std::forward<Work>(work)(call);
+    callRemoteOneAttempt(connection, bilgi, std::forward<Work>(work)).rethrow();
 }
 
 // The same on a clone of `settings` that lives for the operation only.

@@ -184,6 +184,7 @@ private slots:
     void tahsilatPdfAl();
     void pdfYazilmaz_data();
     void pdfYazilmaz();
+    void pdfBaglantiYok();
     void tahsilatSanalPossuz();
     void baglantiYokPencereBos();
     void tumSiparisler_data();
@@ -526,6 +527,30 @@ void TstBelgeler::pdfYazilmaz()
     QVERIFY(QDir(QFileInfo(yol).absolutePath()).entryList({u"sanalposodeme*"_s}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
+void TstBelgeler::pdfBaglantiYok()
+{
+    // "PDF Al" opens its connection once, not through the opener (which would show its
+    // message): a server that is gone reaches the general error report, and no file is written.
+    const std::optional<QVariant> tahsilat = m_sunucu.db->scalar(
+        u"SELECT id FROM collections WHERE web_payment_id IS NOT NULL ORDER BY id LIMIT 1"_s);
+    QVERIFY(tahsilat);
+    std::unique_ptr<Tayrinti_tahsilat> w = TahsilatAyrintisiHazirla(nullptr, m_bagc, *m_bayi, tahsilat->toInt());
+    QVERIFY(w->sirano > 0);
+    Connection kapali;
+    kapali.HostName = u"127.0.0.1"_s;
+    kapali.Port = closedLoopbackPort();
+    w->con = &kapali;
+    const QString yol = w->makbuzYolu();
+    MasaustuKaydi masaustu;
+    QDesktopServices::setUrlHandler(u"file"_s, &masaustu, "open");
+    w->belgeyaz->click();
+    QDesktopServices::unsetUrlHandler(u"file"_s);
+    QCOMPARE(m_hatalar.size(), 1);
+    QVERIFY(m_presenter->requests.isEmpty());
+    QVERIFY(!QFileInfo::exists(yol));
+    QVERIFY(masaustu.acilanlar.isEmpty());
+}
+
 void TstBelgeler::tahsilatSanalPossuz()
 {
     const std::optional<QVariant> tahsilat = m_sunucu.db->scalar(
@@ -687,7 +712,8 @@ void TstBelgeler::bakiyeDegistir()
 void TstBelgeler::bakiyeYuklenemez()
 {
     // The guarded load: a server that is gone leaves the rows, the totals and the grid as they
-    // were, with one connection message.
+    // were; the one attempt's error goes to the general error report, with no retries and no
+    // connection message.
     std::unique_ptr<Tbakiyesiparisler> w = bakiyePenceresi(*m_bayi);
     QVERIFY(w->BakiyeAlalim());
     const int satirlar = w->bakiyesepet.rowCount();
@@ -703,8 +729,8 @@ void TstBelgeler::bakiyeYuklenemez()
     QCOMPARE(w->grid()->rowCount(), satirlar);
     QCOMPARE(w->grid()->table(), &w->bakiyesepet);
     QCOMPARE(w->geneltoplaml->text(), toplam);
-    QCOMPARE(m_presenter->texts(), QStringList{u"Bağlantı Kurulamıyor Lütfen Tekrar Deneyin ...!"_s});
-    QVERIFY(m_hatalar.isEmpty());
+    QVERIFY(m_presenter->texts().isEmpty());
+    QCOMPARE(m_hatalar.size(), 1);
 }
 
 void TstBelgeler::bakiyeSilHayir()

@@ -1,5 +1,6 @@
 #include "ayrintitahsilat.h"
 
+#include "common/errorreport.h"
 #include "common/sysinfo.h"
 #include "proxim.h"
 #include "server/baglantiu.h"
@@ -55,13 +56,23 @@ void Tayrinti_tahsilat::belgeyazClick()
     QFile::remove(yol);
     std::optional<QByteArray> pdf;
     const TSonucBilgisi bilgisiz;  // the receipt is asked for by its payment number only
-    const RemoteOutcome sonuc = callRemote(*con, bilgisiz, 1, [&](RemoteCall &call) {
+    RemoteCall call(*con, bilgisiz);
+    try {
+        // One attempt; a connection that cannot be opened is the general error report's.
+        call.openOnce();
+    } catch (...) {
+        reportUnhandledException(std::current_exception());
+        return;
+    }
+    try {
         qint64 boy = 0;
         QIODevice *akis = call.proxy().SAnalPosPdfVer(sirano, boy);
         pdf = readAnnouncedStream(akis, boy);
-    });
-    // A failing call saves nothing and says nothing; only the connection has its message.
-    if (!sonuc.ok() || !pdf || !dosyayaTamYaz(yol, *pdf))
+    } catch (...) {
+        // A failing download saves nothing and says nothing.
+        return;
+    }
+    if (!pdf || !dosyayaTamYaz(yol, *pdf))
         return;
     QDesktopServices::openUrl(QUrl::fromLocalFile(yol));
 }

@@ -119,7 +119,7 @@ void Tbakiyesiparisler::SiparisDetayiAl(int row)
     if (!bagim || !bilgi || row < 0 || row >= bakiyesepet.rowCount() || idno < 0)
         return;
     const qint32 siparis = qint32(bakiyesepet.asInt(row, idno));
-    const RemoteOutcome sonuc = callRemote(*bagim, *bilgi, 1, [&](RemoteCall &call) {
+    const RemoteOutcome sonuc = callRemoteOneAttempt(*bagim, *bilgi, [&](RemoteCall &call) {
         if (const TSiparisDipAyrinti *dip = call.proxy().SiparisAytintisiDip(0, siparis))
             asagi->Kopyala(*dip);
     });
@@ -193,7 +193,7 @@ void Tbakiyesiparisler::B1Click()
         != ResultYes)
         return;
     const BakiyeSatiri s = bakiyeSatiri(bakiyesepet, row);
-    const RemoteOutcome sonuc = callRemote(*bagim, *bilgi, 1, [&](RemoteCall &call) {
+    const RemoteOutcome sonuc = callRemoteOneAttempt(*bagim, *bilgi, [&](RemoteCall &call) {
         call.proxy().BakiyeDuzenle(call.bilgi(), s.stokno, s.sirano, s.stokharNo, s.miktar, s.kalan, s.barkod);
     });
     if (!sonuc.ok()) {
@@ -226,7 +226,7 @@ void Tbakiyesiparisler::B2Click()
     if (pencere.exec() != 1)
         return;
     const double yeni = pencere.adet->value();
-    const RemoteOutcome sonuc = callRemote(*bagim, *bilgi, 1, [&](RemoteCall &call) {
+    const RemoteOutcome sonuc = callRemoteOneAttempt(*bagim, *bilgi, [&](RemoteCall &call) {
         call.proxy().BakiyeDegistir(call.bilgi(), s.stokno, s.sirano, s.stokharNo, yeni, yeni, s.barkod);
     });
     if (!sonuc.ok()) {
@@ -251,7 +251,7 @@ void Tbakiyesiparisler::F1Click()
     const double fiyat = pencere._fiyat->value();
     const double oran = pencere._iskonto->value();
     // Stock number 0: the server checks the line by its numbers and barcode only.
-    const RemoteOutcome sonuc = callRemote(*bagim, *bilgi, 1, [&](RemoteCall &call) {
+    const RemoteOutcome sonuc = callRemoteOneAttempt(*bagim, *bilgi, [&](RemoteCall &call) {
         call.proxy().BakiyeFiyatDegistir(call.bilgi(), 0, s.sirano, s.stokharNo, s.miktar, s.miktar, s.barkod, fiyat,
                                          oran);
     });

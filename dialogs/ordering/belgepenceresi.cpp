@@ -72,7 +72,7 @@ bool TBelgePenceresi::tabloYukle(Connection &baglanti, const TSonucBilgisi &bilg
                                  const std::function<TableReader *(RemoteCall &call)> &cagri)
 {
     MemTable yeni;
-    const RemoteOutcome sonuc = callRemote(baglanti, bilgi, 1, [&](RemoteCall &call) {
+    const RemoteOutcome sonuc = callRemoteOneAttempt(baglanti, bilgi, [&](RemoteCall &call) {
         if (TableReader *satirlar = cagri(call))
             copyReaderToTable(*satirlar, yeni);
     });

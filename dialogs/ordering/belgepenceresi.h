@@ -49,11 +49,12 @@ public:
 protected:
     TBelgePenceresi(const QString &baslik, const GridColumns &kolonlar, QWidget *owner);
 
-    // The guarded load: one operation on `baglanti` (the connection message when it cannot be
-    // opened) whose `cagri` returns a table result; its rows go into a fresh table. Only when
-    // everything arrived does that table, with the float display format, replace `tablo` and
-    // show in the grid; otherwise `tablo` and the grid stay as they were and a raised error goes
-    // to the general error report. True when the rows were replaced.
+    // The guarded load: one operation on `baglanti`, opened with a single attempt, whose `cagri`
+    // returns a table result; its rows go into a fresh table. Only when everything arrived does
+    // that table, with the float display format, replace `tablo` and show in the grid; otherwise
+    // `tablo` and the grid stay as they were and the error (a connection that could not be
+    // opened, or a failing call) goes to the general error report. True when the rows were
+    // replaced.
     bool tabloYukle(Connection &baglanti, const TSonucBilgisi &bilgi, MemTable &tablo,
                     const std::function<TableReader *(RemoteCall &call)> &cagri);
     // Replaces `tablo` with `yeni` (float display format applied) and shows it, the grid being
