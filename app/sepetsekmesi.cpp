@@ -1,21 +1,21 @@
 #include "sepetsekmesi.h"
 
-#include "kolonkurali.h"
+#include "cartservice.h"
 #include "sepetgridi.h"
 #include "sepethesap.h"
-#include "tform1.h"
+#include "tabcontext.h"
 
 #include "common/async.h"
 #include "common/errorreport.h"
 #include "common/formats.h"
 #include "common/mesaj.h"
 #include "dialogs/login/onaysip.h"
+#include "dialogs/ordering/stockitem.h"
 #include "dialogs/ordering/stokayarinti.h"
 #include "dialogs/ordering/tutarkutusu.h"
 #include "platform/grid/gridview.h"
 #include "proxim.h"
-#include "server/baglantiac.h"
-#include "server/connection.h"
+#include "server/remotecall.h"
 #include "server/tablecodec.h"
 
 #include <QAction>
@@ -50,20 +50,6 @@ void korumali(F &&islem)
     } catch (...) {
         reportUnhandledException(std::current_exception());
     }
-}
-
-// Closes a connection when the operation leaves, however it leaves.
-struct KapanisGuvencesi
-{
-    Connection &baglanti;
-    ~KapanisGuvencesi() { baglanti.close(); }
-};
-
-std::unique_ptr<TSonucBilgisi> kopyasi(const TSonucBilgisi &bilgi)
-{
-    auto kopya = std::make_unique<TSonucBilgisi>();
-    kopya->Kopyala(bilgi);
-    return kopya;
 }
 
 QLabel *toplamEtiketi(const QString &yazi, bool kalin, QWidget *parent)
@@ -154,31 +140,31 @@ void TRadioGrubu::click(int index)
 
 // ---- TSepetSekmesi ----
 
-TSepetSekmesi::TSepetSekmesi(TForm1 &form)
-    : QObject(&form)
-    , m_form(form)
+TSepetSekmesi::TSepetSekmesi(TabContext &context, QWidget *page)
+    : GridTab(context, page, sepetKolonlari(), KuralGridi::Sepet)
+    , sepet(context.cart().lines())
 {
     arayuzuKur();
-    connect(m_form.sPageControl1, &QTabWidget::currentChanged, this, [this](int index) {
-        if (m_form.sPageControl1->widget(index) == m_form.ssepet)
+    context.cart().setLoader([this] { sepetiYukle(); });
+    connect(&context, &TabContext::pageShown, this, [this](QWidget *shown) {
+        if (shown == this->page())
             ssepetShow();
     });
-    // Another account, another cart.
-    connect(&m_form, &TForm1::cariDegisti, this, &TSepetSekmesi::SepetYukle);
+    // Another account, another cart; an overdue warning still on its way is the old account's.
+    connect(&context, &TabContext::accountChanged, this, [this] { m_uyariYuklemesi.invalidate(); });
+    connect(&context, &TabContext::accountChanged, this, &TSepetSekmesi::SepetYukle);
 }
 
 TSepetSekmesi::~TSepetSekmesi() = default;
 
 void TSepetSekmesi::arayuzuKur()
 {
-    QWidget *sayfa = m_form.ssepet;
+    QWidget *sayfa = page();
     auto *duzen = qobject_cast<QVBoxLayout *>(sayfa->layout());
     duzen->setSpacing(2);
 
-    cxGridDBTableView1 = new GridView(sepetKolonlari(), sayfa);
+    cxGridDBTableView1 = grid();
     cxGridDBTableView1->setObjectName(QStringLiteral("cxGridDBTableView1"));
-    cxGridDBTableView1->setFooterVisible(true);
-    cxGridDBTableView1->setHeaderHeight(40);
     cxGridDBTableView1->setRowHeight(60);
     cxGridDBTableView1->setWidthRule(GridView::screenWidthRule());
     duzen->addWidget(cxGridDBTableView1, 1);
@@ -315,17 +301,6 @@ void TSepetSekmesi::arayuzuKur()
     SepetToplamla();
 }
 
-void TSepetSekmesi::kolonKurallariniUygula()
-{
-    // The kind of user is known only after the log-in; the rules apply once per kind.
-    const QList<KolonKurali> kurallar = m_form.tipKurallari().kolonlari(KuralGridi::Sepet);
-    if (m_kurallarUygulandi && kurallar == m_uygulananKurallar)
-        return;
-    m_uygulananKurallar = kurallar;
-    m_kurallarUygulandi = true;
-    cxGridDBTableView1->setColumns(vexor::kolonKurallariniUygula(sepetKolonlari(), kurallar));
-}
-
 void TSepetSekmesi::ssepetShow()
 {
     CariBakiyeUyariBak();
@@ -335,85 +310,54 @@ void TSepetSekmesi::ssepetShow()
 
 void TSepetSekmesi::CariBakiyeUyariBak()
 {
-    // Its own connection and its own thread; the label changes on the UI thread afterwards.
-    struct Sonuc
-    {
-        bool baglandi = false;
-        QString yazi;
-    };
-    auto sonuc = std::make_shared<Sonuc>();
-    std::shared_ptr<Connection> kopya = m_form.bagc.clone();
-    const qint32 carino = m_form.sbilgi.CARINO();
-    QPointer<TSepetSekmesi> bu(this);
-    Async([sonuc, kopya, carino] {
-        if (!BaglantiAc(*kopya, 0))
-            return;
-        sonuc->baglandi = true;
-        try {
-            TServerMethods1Client proxy(kopya.get());
-            sonuc->yazi = proxy.CariVadeGunGecmismiBul(carino);
-        } catch (...) {
-            // A failing call clears the warning.
-            sonuc->yazi.clear();
-        }
-        kopya->close();
-    })->Await([bu, sonuc] {
-        if (!bu)
-            return;
-        if (sonuc->baglandi)
-            bu->lbluyarbakiye->setText(sonuc->yazi);
-        emit bu->bakiyeUyarisiBitti();
-    });
+    // In the background; a newer look or a change of account makes this one out of date.
+    loadInBackground(
+        this, m_uyariYuklemesi.newLoad(), context().connection(), context().session(),
+        [](RemoteCall &call) -> QString { return call.proxy().CariVadeGunGecmismiBul(call.session().CARINO()); },
+        [this](const RemoteOutcome &sonuc, const QString &yazi) {
+            // No connection leaves the warning as it was; a failing call clears it.
+            if (sonuc.failure != RemoteFailure::NoConnection)
+                lbluyarbakiye->setText(sonuc.ok() ? yazi : QString());
+            emit bakiyeUyarisiBitti();
+        });
 }
 
 void TSepetSekmesi::SepetYukle()
 {
-    korumali([this] {
-        kolonKurallariniUygula();
-        const std::unique_ptr<Connection> kopya = m_form.bagc.clone();
-        if (!BaglantiAc(*kopya, 1))
-            return;
-        KapanisGuvencesi kapat{*kopya};
-        MemTable yeni;
-        {
-            TServerMethods1Client proxy(kopya.get());
-            yeni = proxy.SepetVer2(m_form.sbilgi.CARINO());
+    context().cart().reload();
+}
+
+void TSepetSekmesi::sepetiYukle()
+{
+    Load yukleme;
+    yukleme.fetch = [](TServerMethods1Client &proxy, const TSonucBilgisi &bilgi) { return proxy.SepetVer2(bilgi.CARINO()); };
+    yukleme.table = &sepet;
+    yukleme.title = QStringLiteral("Sepet");
+    // The tab's operations read the cart right after they reload it.
+    yukleme.wait = true;
+    yukleme.done = [this](LoadOutcome sonuc) {
+        if (sonuc == LoadOutcome::Loaded) {
+            m_gecerliSatir = -1;
+            SepetToplamla();
         }
-        FloatAlanBicimle(yeni);
-        cxGridDBTableView1->detach();
-        sepet = std::move(yeni);
-        m_gecerliSatir = -1;
-        cxGridDBTableView1->setTable(&sepet);
-        cxGridDBTableView1->applyWidthRule();
-        m_form.sekmeBasligiYaz(m_form.ssepet, QString::number(sepet.rowCount()) + QStringLiteral("=Sepet"));
-        SepetToplamla();
-    });
-    emit sepetYuklendi();
+        emit sepetYuklendi();
+    };
+    load(std::move(yukleme));
 }
 
 void TSepetSekmesi::TeslimKargoYukle()
 {
-    korumali([this] {
-        const std::unique_ptr<Connection> kopya = m_form.bagc.clone();
-        if (!BaglantiAc(*kopya, 1))
-            return;
-        KapanisGuvencesi kapat{*kopya};
-        {
-            TServerMethods1Client proxy(kopya.get());
-            TableReader *satirlar = proxy.TeslimVer();
-            teslimbox->clear();
-            while (satirlar && satirlar->next())
-                teslimbox->addItem(satirlar->asString(1), qint32(satirlar->asInt(0)));
-            teslimbox->setItemIndex(varsayilanTeslimSecimi(teslimbox->count()));
-        }
-        {
-            TServerMethods1Client proxy(kopya.get());
-            TableReader *satirlar = proxy.KargoVer();
-            boxkargo->clear();
-            while (satirlar && satirlar->next())
-                boxkargo->addItem(satirlar->asString(1), qint32(satirlar->asInt(0)));
-        }
-    });
+    callRemoteOnClone(context().connection(), context().session(), 1, [this](RemoteCall &call) {
+        TableReader *satirlar = call.proxy().TeslimVer();
+        teslimbox->clear();
+        while (satirlar && satirlar->next())
+            teslimbox->addItem(satirlar->asString(1), qint32(satirlar->asInt(0)));
+        teslimbox->setItemIndex(varsayilanTeslimSecimi(teslimbox->count()));
+        satirlar = call.proxy().KargoVer();
+        boxkargo->clear();
+        while (satirlar && satirlar->next())
+            boxkargo->addItem(satirlar->asString(1), qint32(satirlar->asInt(0)));
+    }).report();
 }
 
 void TSepetSekmesi::SepetToplamla()
@@ -439,17 +383,17 @@ bool TSepetSekmesi::SepetSecimKaydet(qint32 sirano, int secim)
 
 TSepetSekmesi::SecimKaydi TSepetSekmesi::secimKaydet(qint32 sirano, int secim)
 {
-    const std::unique_ptr<Connection> kopya = m_form.bagc.clone();
-    if (!BaglantiAc(*kopya, 1))
+    const RemoteOutcome sonuc = callRemoteOnClone(context().connection(), context().session(), 1,
+                                                  [&](RemoteCall &call) { call.proxy().SepetSecimGuncelle(sirano, secim); });
+    switch (sonuc.failure) {
+    case RemoteFailure::None:
+        return SecimKaydi::Kaydedildi;
+    case RemoteFailure::NoConnection:
         return SecimKaydi::BaglantiYok;
-    KapanisGuvencesi kapat{*kopya};
-    try {
-        TServerMethods1Client proxy(kopya.get());
-        proxy.SepetSecimGuncelle(sirano, secim);
-    } catch (...) {
-        return SecimKaydi::Reddedildi;
+    case RemoteFailure::Raised:
+        break;
     }
-    return SecimKaydi::Kaydedildi;
+    return SecimKaydi::Reddedildi;
 }
 
 int TSepetSekmesi::satirBul(qint32 sirano) const
@@ -483,10 +427,7 @@ void TSepetSekmesi::secimleriYaz(int secim)
         cxGridDBTableView1->refresh();
     }
     SepetToplamla();
-    if (m_form.araedit->isEnabled()) {
-        m_form.araedit->selectAll();
-        m_form.araedit->setFocus();
-    }
+    context().focusSearchBox();
 }
 
 void TSepetSekmesi::Button4Click()
@@ -536,62 +477,7 @@ void TSepetSekmesi::SatirDegistirClick()
 
 void TSepetSekmesi::SepetSatirDegistir(qint32 sirano)
 {
-    korumali([this, sirano] {
-        const int r = satirBul(sirano);
-        if (r < 0)
-            return;
-        m_gecerliSatir = r;
-        const auto metin = [&](QStringView alan) {
-            const int c = sepet.fieldIndex(alan);
-            return c < 0 ? QString() : sepet.asString(r, c);
-        };
-        const auto sayi = [&](QStringView alan) {
-            const int c = sepet.fieldIndex(alan);
-            return c < 0 ? 0.0 : sepet.asDouble(r, c);
-        };
-        const QString barkod = metin(u"BARKOD");
-        const QString stokadi = metin(u"STOKADI");
-        const double kdv = sayi(u"KDV");
-        const double oranlar[4] = {sayi(u"INDIRIMORANI1"), sayi(u"INDIRIMORANI2"), sayi(u"INDIRIMORANI3"),
-                                   sayi(u"INDIRIMORANI4")};
-
-        Tstokayarinti dlg(m_form.kurulumAyarlari().saticiWebKoku, &m_form);
-        dlg.barkod->setText(barkod);
-        dlg.adi->setText(stokadi);
-        dlg.marka->setText(metin(u"MARKA"));
-        dlg.finishkod->setText(metin(u"FINISHKOD"));
-        dlg.model->setText(metin(u"MODEL"));
-        dlg.kdvoran = kdv;
-        dlg._stokno = qint32(sayi(u"STOKNO"));
-        dlg.ind1 = oranlar[0];
-        dlg.ind2 = oranlar[1];
-        dlg.ind3 = oranlar[2];
-        dlg.ind4 = oranlar[3];
-        dlg.indirimoran->setText(QStringLiteral("İndirim: %") + metin(u"INDIRIMYAZI"));
-        dlg.birimfiyat->setValue(sayi(u"BIRIMFIYAT"));
-        const int tip = m_form.sbilgi.MusteriTipi();
-        dlg.birimfiyat->setReadOnly(!(tip == 1 || tip == 2));
-        dlg.adet->setValue(qRound(sayi(u"MIKTAR")));
-        if (dlg.exec() != 1)
-            return;
-        // Unreadable quantity text throws here: no cart call is made.
-        const double miktar = dlg.miktar();
-        const double fiyat = dlg.birimfiyat->value();
-        SepetSatirGuncelle(sirano, barkod, stokadi, miktar, kdv, fiyat, oranlar);
-        SepetYukle();
-    });
-}
-
-void TSepetSekmesi::SepetSatirGuncelle(qint32 sirano, const QString &barkod, const QString &stokadi, double miktar,
-                                       double kdv, double fiyat, const double (&oranlar)[4])
-{
-    if (!BaglantiAc(m_form.bagc, 1))
-        return;
-    KapanisGuvencesi kapat{m_form.bagc};
-    TServerMethods1Client proxy(&m_form.bagc);
-    // The line number names the line; its rates stay as they were.
-    proxy.SepetGuncelle2(kopyasi(m_form.sbilgi), m_form.sbilgi.CARINO(), 0, barkod, stokadi, miktar, qRound(kdv), fiyat,
-                         oranlar[0], m_form.sbilgi.Sirano(), sirano, oranlar[1], oranlar[2], oranlar[3]);
+    context().cart().changeLine(sirano);
 }
 
 void TSepetSekmesi::SatirSilClick()
@@ -611,13 +497,12 @@ void TSepetSekmesi::SatirSilClick()
         if (MesajGoster(QStringLiteral("Satırı silmek istiyor musunuz "), MessageQuestion, kButtonsYesNo, ButtonNo)
             != ResultYes)
             return;
-        if (!BaglantiAc(m_form.bagc, 1))
+        const RemoteOutcome sonuc = callRemote(context().connection(), context().session(), 1, [&](RemoteCall &call) {
+            call.proxy().SepetSatirSil(call.bilgi(), sirano, aciklama);
+        });
+        if (sonuc.failure == RemoteFailure::NoConnection)
             return;
-        {
-            KapanisGuvencesi kapat{m_form.bagc};
-            TServerMethods1Client proxy(&m_form.bagc);
-            proxy.SepetSatirSil(kopyasi(m_form.sbilgi), sirano, aciklama);
-        }
+        sonuc.rethrow();
         SepetYukle();
         MesajGoster(QStringLiteral("Satır silindi !"), MessageInformation, kButtonsOk, ButtonOk);
     });
@@ -631,14 +516,13 @@ void TSepetSekmesi::HepsiniSilClick()
         if (MesajGoster(QStringLiteral("Tüm Sepeti Silmek İstiyor musunuz "), MessageQuestion, kButtonsYesNo, ButtonNo)
             != ResultYes)
             return;
-        if (!BaglantiAc(m_form.bagc, 1))
-            return;
-        {
-            KapanisGuvencesi kapat{m_form.bagc};
-            TServerMethods1Client proxy(&m_form.bagc);
-            proxy.SepetHepsiniSil(kopyasi(m_form.sbilgi));
+        const RemoteOutcome sonuc = callRemote(context().connection(), context().session(), 1, [](RemoteCall &call) {
+            call.proxy().SepetHepsiniSil(call.bilgi());
             MesajGoster(QStringLiteral("Sepet Silindi !"), MessageInformation, kButtonsOk, ButtonOk);
-        }
+        });
+        if (sonuc.failure == RemoteFailure::NoConnection)
+            return;
+        sonuc.rethrow();
         SepetYukle();
     });
 }
@@ -661,14 +545,11 @@ void TSepetSekmesi::KargoFirmalariAl(qint32 kargoTuru)
     kargo.close();
     kargocombo->clear();
     kargocombo->addItem(QStringLiteral(" "));
-    if (!BaglantiAc(m_form.bagc, 1))
-        return;
-    KapanisGuvencesi kapat{m_form.bagc};
-    TServerMethods1Client proxy(&m_form.bagc);
-    TableReader *satirlar = proxy.KargolarVer(kargoTuru);
     MemTable yeni;
-    if (satirlar)
-        copyReaderToTable(*satirlar, yeni);
+    callRemote(context().connection(), context().session(), 1, [&](RemoteCall &call) {
+        if (TableReader *satirlar = call.proxy().KargolarVer(kargoTuru))
+            copyReaderToTable(*satirlar, yeni);
+    }).rethrow();
     kargo = std::move(yeni);
     const int adi = kargo.fieldIndex(u"ADI");
     for (int r = 0; adi >= 0 && r < kargo.rowCount(); ++r)
@@ -712,15 +593,15 @@ void TSepetSekmesi::Button1Click()
         const int kargoTuru = boxkargo->itemIndex();
 
         SiparisOzeti ozet;
-        ozet.kullanici = m_form.sbilgi.ADI();
-        ozet.cari = m_form.sbilgi.CariAdi();
+        ozet.kullanici = context().session().ADI();
+        ozet.cari = context().session().CariAdi();
         ozet.teslim = teslimbox->itemText(teslim);
         ozet.kargoTuru = boxkargo->itemText(kargoTuru);
         ozet.tutar = geneltoplaml->text();
         ozet.kargoFirmasi = kargocombo->currentText();
         ozet.aciklama = aciklamagir->toPlainText();
 
-        TONAYSIP onay(&m_form);
+        TONAYSIP onay(context().window());
         onay.Label2->setText(siparisOzetiYazisi(ozet));
         if (onay.exec() != 1)
             return;
@@ -736,13 +617,12 @@ void TSepetSekmesi::Button1Click()
 
 bool TSepetSekmesi::SiparisGonder(qint32 teslim, qint32 kargoTuru, qint32 firma)
 {
-    std::unique_ptr<TSonucBilgisi> kopya = kopyasi(m_form.sbilgi);
-    if (!BaglantiAc(m_form.bagc, 1))
-        return false;
-    KapanisGuvencesi kapat{m_form.bagc};
-    TServerMethods1Client proxy(&m_form.bagc);
-    return proxy.SiparisKaydet(std::move(kopya), m_form.sbilgi.CARINO(), teslim, kargoTuru, aciklamagir->toPlainText(),
-                               m_form.sbilgi.Sirano(), firma);
+    bool kaydedildi = false;
+    callRemote(context().connection(), context().session(), 1, [&](RemoteCall &call) {
+        kaydedildi = call.proxy().SiparisKaydet(call.bilgi(), call.session().CARINO(), teslim, kargoTuru,
+                                                aciklamagir->toPlainText(), call.session().Sirano(), firma);
+    }).rethrow();
+    return kaydedildi;
 }
 
 void TSepetSekmesi::Button2Click()

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "kullanicitipi.h"
+#include "gridtab.h"
 
 #include "common/memtable.h"
 
 #include <QGroupBox>
-#include <QObject>
 #include <QString>
 
+#include <array>
 #include <vector>
 
 class QAction;
@@ -21,8 +21,6 @@ class QVBoxLayout;
 
 namespace vexor {
 
-class GridView;
-class TForm1;
 
 // A group of radio buttons whose items carry a number beside their text (delivery options,
 // cargo types). No item is selected after clear(); itemIndex() is -1 then.
@@ -64,17 +62,18 @@ private:
 // The "Sepet" tab: the cart that lives on the server, its marks and totals, delivery and
 // cargo choice and sending the order. Built by the main window into its `ssepet` page; it
 // lives as long as the window. Every change is a remote call followed by a reload of the whole
-// cart, so `sepet` always shows what the server holds.
-class TSepetSekmesi : public QObject
+// cart, so `sepet` always shows what the server holds. The lines are the cart service's; this
+// tab shows them and is how the service reloads them.
+class TSepetSekmesi : public GridTab
 {
     Q_OBJECT
 
 public:
-    explicit TSepetSekmesi(TForm1 &form);
+    TSepetSekmesi(TabContext &context, QWidget *page);
     ~TSepetSekmesi() override;
 
     // The cart lines of the current account (SepetVer2), replaced on every reload.
-    MemTable sepet;
+    MemTable &sepet;
     // Cargo firms of the chosen cargo type (KargolarVer).
     MemTable kargo;
 
@@ -83,7 +82,8 @@ public:
 
     // The tab is shown: overdue warning in the background, then cart, delivery and cargo lists.
     void ssepetShow();
-    // Reloads the cart from the server, sets the "N=Sepet" badge and the totals.
+    // Reloads the cart from the server, sets the "N=Sepet" badge and the totals; returns once
+    // the cart is in (the window keeps painting meanwhile).
     void SepetYukle();
     // Delivery options and cargo types, reloaded with their selections reset.
     void TeslimKargoYukle();
@@ -91,7 +91,7 @@ public:
     void SepetToplamla();
     // Stores one line's mark on the server; false when that did not happen.
     bool SepetSecimKaydet(qint32 sirano, int secim);
-    // Changes the cart line `sirano` through the stock detail dialog.
+    // Changes the cart line `sirano` through the stock detail dialog (the cart service's).
     void SepetSatirDegistir(qint32 sirano);
 
     // Buttons and menu items.
@@ -143,7 +143,8 @@ signals:
 
 private:
     void arayuzuKur();
-    void kolonKurallariniUygula();
+    // The tab-load pattern for the cart service's lines.
+    void sepetiYukle();
     void CariBakiyeUyariBak();
     void KargoFirmalariAl(qint32 kargoTuru);
     void secimleriYaz(int secim);
@@ -152,17 +153,13 @@ private:
     enum class SecimKaydi { Kaydedildi, BaglantiYok, Reddedildi };
     SecimKaydi secimKaydet(qint32 sirano, int secim);
     bool satiriOdakla();
-    void SepetSatirGuncelle(qint32 sirano, const QString &barkod, const QString &stokadi, double miktar, double kdv,
-                            double fiyat, const double (&oranlar)[4]);
     bool SiparisGonder(qint32 teslim, qint32 kargoTuru, qint32 firma);
     int satirBul(qint32 sirano) const;
 
-    TForm1 &m_form;
     // Index of the current line of `sepet` (-1: none).
     int m_gecerliSatir = -1;
-    // The column rules of the kind of user the grid was last set up for.
-    QList<KolonKurali> m_uygulananKurallar;
-    bool m_kurallarUygulandi = false;
+    // Tags the overdue warning's background look.
+    LoadGuard m_uyariYuklemesi;
 };
 
 } // namespace vexor

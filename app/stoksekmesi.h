@@ -1,10 +1,9 @@
 #pragma once
 
-#include "kullanicitipi.h"
+#include "gridtab.h"
 
 #include "common/memtable.h"
 
-#include <QObject>
 #include <QString>
 
 #include <array>
@@ -13,14 +12,23 @@
 
 class QAction;
 class QKeyEvent;
+class QLineEdit;
 class QMenu;
+class QToolButton;
 
 namespace vexor {
 
-class GridView;
-class IAwait;
 class PictureBox;
-class TForm1;
+struct StockItem;
+
+// The main window's search bar, which the stock tab drives.
+struct SearchBar
+{
+    QLineEdit *box = nullptr;
+    QToolButton *search = nullptr;  // "Ara"
+    QToolButton *clear = nullptr;   // "Temizle"
+    QWidget *busy = nullptr;        // the busy picture beside the box
+};
 
 // The "Stok Listesi" tab: the search bar's search, the stock grid and adding a stock to the
 // cart. Built by the main window into its `sstoklistesi` page; it lives as long as the window.
@@ -28,12 +36,12 @@ class TForm1;
 // Idle (search box enabled) -> searching (box disabled, busy indicator, grid detached and
 // locked) -> idle. Enter, "Ara", "Temizle" and the width rule check the box first, so nothing
 // starts twice while a search runs.
-class TStokSekmesi : public QObject
+class TStokSekmesi : public GridTab
 {
     Q_OBJECT
 
 public:
-    explicit TStokSekmesi(TForm1 &form);
+    TStokSekmesi(TabContext &context, QWidget *page, const SearchBar &bar);
     ~TStokSekmesi() override;
 
     // The result of the last search (StokAraGetir), replaced as a whole by each search; emptied
@@ -78,9 +86,9 @@ public:
     // line takes what was typed.
     void StokSepeteEkleTemsilci(int row);
     // Adds row `row` of `tablo` (a stock list: STOK_STOKNO, BARKOD, ADI, KDV, FIYAT, IND1..IND4,
-    // K) to the cart with the quantity `miktar` and the row's price and rates (SepetEkle2 on
-    // the shared connection); the cart reloads when the server answers 1. Used by the other
-    // stock lists too.
+    // K) to the cart with the quantity `miktar` and the row's price and rates (the cart
+    // service's add); the cart reloads when the server answers 1. Used by the other stock
+    // lists too.
     void SepeteSatirEkle(const MemTable &tablo, int row, double miktar);
     // Loads the stock's picture (ResimVer5, JPEG) into `resim`; true when it was replaced. A
     // failing call or picture shows "<class>: <message>"; a connection failure the opener's
@@ -95,24 +103,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    struct AramaBaglami;
-
     void gridiKur();
-    void aramaBitti(AramaBaglami &b);
+    void aramaBitti(LoadOutcome sonuc);
     void cariDegisti();
-    void tipKurallariniUygula();
     void stokuBosalt();
-    // SepetEkle2 for a row of a stock list with the given quantity, price and rates.
-    void sepeteEkle(const MemTable &tablo, int row, double miktar, double fiyat, const std::array<double, 4> &oranlar);
 
-    TForm1 &m_form;
-    std::shared_ptr<IAwait> m_arama;
-    // Counts account changes: a search that completes after one shows nothing of the old
-    // account.
-    quint64 m_cariNesli = 0;
-    // The user-kind rules last applied to the grid, and the fields they keep hidden.
-    QList<KolonKurali> m_uygulananKurallar;
-    QStringList m_gizliKalir;
+    SearchBar m_bar;
 };
 
 } // namespace vexor

@@ -2,8 +2,10 @@
 
 #include "sepetsekmesi.h"
 #include "stoksekmesi.h"
+#include "tabcontext.h"
 
 #include "dialogs/login/webtarayici.h"
+#include "dialogs/ordering/tumsiparisler.h"
 #include "platform/gifresim.h"
 #include "platform/grid/gridicons.h"
 #include "platform/marquee.h"
@@ -68,8 +70,13 @@ TForm1::TForm1(const KurulumAyarlari &ayarlar, QWidget *parent)
     setFont(f);
     resize(1350, 710);
     cerceveyiKur();
-    stokSekmesi = new TStokSekmesi(*this);
-    sepetSekmesi = new TSepetSekmesi(*this);
+    m_sekmeBaglami = new TabContext(bagc, sbilgi, m_ayarlar, sPageControl1, this);
+    m_sekmeBaglami->setSearchBox(araedit);
+    connect(this, &TForm1::cariDegisti, m_sekmeBaglami, &TabContext::accountHasChanged);
+    stokSekmesi = new TStokSekmesi(*m_sekmeBaglami, sstoklistesi, SearchBar{araedit, SpeedButton2, SpeedButton1, gifstokara});
+    stokSekmesi->tumSiparisleriGoster = [this](qint32 stokno) { TumSiparisleriGoster(this, bagc, sbilgi, stokno); };
+    sepetSekmesi = new TSepetSekmesi(*m_sekmeBaglami, ssepet);
+    temsilciPencereleriniKur();
 }
 
 TForm1::~TForm1() = default;
@@ -161,9 +168,8 @@ QWidget *TForm1::baslikPaneliniKur()
     Genelmenu->addSeparator();
     R1 = Genelmenu->addAction(vexorIcon(QStringLiteral("rapor")), QStringLiteral("Raporlar"));
     R1->setVisible(false);
-    // The mail, password-change and report windows are not part of this build yet.
-    for (QAction *a : {M1, N4, R1})
-        a->setEnabled(false);
+    connect(M1, &QAction::triggered, this, &TForm1::M1Click);
+    connect(N4, &QAction::triggered, this, &TForm1::N4Click);
     connect(webSitesi, &QAction::triggered, this, &TForm1::webSitesiClick);
     connect(G1, &QAction::triggered, this, &QWidget::close);
 
@@ -334,14 +340,12 @@ QWidget *TForm1::altBandiKur()
 
 void TForm1::sekmeBasligiYaz(QWidget *sekme, const QString &baslik)
 {
-    const int index = sPageControl1->indexOf(sekme);
-    if (index >= 0)
-        sPageControl1->setTabText(index, baslik);
+    m_sekmeBaglami->writeBadge(sekme, baslik);
 }
 
 QString TForm1::sekmeBasligi(QWidget *sekme) const
 {
-    return sPageControl1->tabText(sPageControl1->indexOf(sekme));
+    return m_sekmeBaglami->badge(sekme);
 }
 
 } // namespace vexor

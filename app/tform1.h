@@ -26,6 +26,7 @@ class QToolButton;
 namespace vexor {
 
 class Marquee;
+class TabContext;
 class TSepetSekmesi;
 class TStokSekmesi;
 class TGifResim;
@@ -74,8 +75,10 @@ public:
 
     const KurulumAyarlari &kurulumAyarlari() const { return m_ayarlar; }
     const WebAdresleri &webAdresleri() const { return m_adresler; }
-    // The rules of the logged-in kind of user; the grids take their column rules from here.
+    // The rules of the logged-in kind of user (the tab context hands them to the grids).
     const KullaniciTipiKurallari &tipKurallari() const { return m_tipKurallari; }
+    // What the tabs are given instead of this window.
+    TabContext &sekmeBaglami() const { return *m_sekmeBaglami; }
 
     // The shared connection and the session record (see the class comment).
     Connection bagc;
@@ -84,9 +87,12 @@ public:
     // Number of opening advertisements the server reported; 0 until fetched.
     int _acilisadet = 0;
 
-    // The customer selection of a sales representative (log-in and "Başka Cari Seç"). Empty:
-    // none is offered and the account the server returned stays.
+    // The customer selection of a sales representative (log-in and "Başka Cari Seç"): the
+    // window Tseccari, set by the constructor. Empty: none is offered and the account the
+    // server returned stays.
     CariSecimi cariSecimi;
+    // "Raporlar" (kinds 1 and 2): the reports window on a new clone of bagc.
+    void R1Click();
     // The opening-advertisement window, run when the server reports advertisements. Empty:
     // none is shown.
     std::function<void(TForm1 &form)> acilisReklamPenceresi;
@@ -160,7 +166,11 @@ private:
     QWidget *lejantiKur();
     QWidget *altBandiKur();
     void tipKurallariniUygula(int musteriTipi);
+    // The general menu: "Mail Gönder", "Şifre Değiştirme İsteği", the vendor's web site.
+    void M1Click();
+    void N4Click();
     void webSitesiClick();
+    void temsilciPencereleriniKur();
     void GeriBildirimKaydet();
 
     // Steps of the start-up and refresh sequences. Each uses its own connection copy; what
@@ -181,6 +191,7 @@ private:
     KurulumAyarlari m_ayarlar;
     WebAdresleri m_adresler;
     KullaniciTipiKurallari m_tipKurallari;
+    TabContext *m_sekmeBaglami = nullptr;
 };
 
 } // namespace vexor

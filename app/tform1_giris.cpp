@@ -1,10 +1,14 @@
-// Creation, log-in, user kinds, change of account, the general menu's own items and the exit.
+// Creation, log-in, user kinds, change of account, the general menu's items and the exit.
 #include "tform1.h"
 
 #include "geribildirim.h"
+#include "tabcontext.h"
 
+#include "common/errorreport.h"
 #include "common/mesaj.h"
 #include "common/sysinfo.h"
+#include "dialogs/login/kullanicikayit.h"
+#include "dialogs/login/mailform.h"
 #include "platform/processexit.h"
 
 #include <QAction>
@@ -71,6 +75,7 @@ bool TForm1::GirisYap()
 void TForm1::tipKurallariniUygula(int musteriTipi)
 {
     m_tipKurallari = kullaniciTipiKurallari(musteriTipi);
+    m_sekmeBaglami->setRules(m_tipKurallari);
     musteritus->setVisible(m_tipKurallari.baskaCariSec);
     R1->setVisible(m_tipKurallari.raporlar);
     sPageControl1->setTabVisible(sPageControl1->indexOf(skampanyali), m_tipKurallari.kampanyaSekmesi);
@@ -96,6 +101,26 @@ void TForm1::GeriBildirimKaydet()
     DSClientCallbackChannelManager1.UserName = bagc.UserName;
     DSClientCallbackChannelManager1.Password = bagc.Password;
     DSClientCallbackChannelManager1.registerCallback(std::make_shared<TGeriBildirim>(this));
+}
+
+void TForm1::M1Click()
+{
+    const std::unique_ptr<Tmailform> pencere(Tmailform::Ac(this, bagc, sbilgi));
+    pencere->exec();
+}
+
+void TForm1::N4Click()
+{
+    std::unique_ptr<Tkullanicikayit> pencere;
+    try {
+        pencere.reset(Tkullanicikayit::Ac(this, bagc, sbilgi));
+    } catch (...) {
+        // The server refused the address details: the general error report says why, and no
+        // window is shown.
+        reportUnhandledException(std::current_exception());
+        return;
+    }
+    pencere->exec();
 }
 
 void TForm1::webSitesiClick()

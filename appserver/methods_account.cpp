@@ -9,6 +9,7 @@
 #include "storage/schema.h"
 
 #include "common/formats.h"
+#include "common/satirhesabi.h"
 #include "server/tablecodec.h"
 
 #include <algorithm>
@@ -180,7 +181,7 @@ EncodedTable balanceTable(Database &db, qint32 carino)
             rate = v().toDouble();
         const bool campaign = v().toInt() == 1;
         const double vatRate = v().toDouble();
-        const LineAmounts amounts = dialogLineAmounts(open, unitPrice, discounts, vatRate);
+        const SatirTutarlari amounts = satirTutarlariHesapla(unitPrice, open, vatRate, discounts.rates);
         // The balance dialog shows ACIKLAMA as the line's description: its note when it has one.
         t.addString(note.isEmpty() ? q.value(15).toString() : note);
         t.addDouble(ordered);
@@ -188,15 +189,15 @@ EncodedTable balanceTable(Database &db, qint32 carino)
         t.addDouble(open);
         t.addDouble(unitPrice);
         t.addDouble(firstPrice);
-        t.addDouble(amounts.amount);
+        t.addDouble(amounts.tutar);
         for (double rate : discounts.rates)
             t.addDouble(rate);
         t.addString(discountText(discounts, campaign));
-        t.addDouble(amounts.discount);
-        t.addDouble(amounts.netUnitPrice);
+        t.addDouble(amounts.indirimTutari);
+        t.addDouble(amounts.birimNet);
         t.addDouble(vatRate);
-        t.addDouble(amounts.vat);
-        t.addDouble(amounts.net);
+        t.addDouble(amounts.vergi);
+        t.addDouble(amounts.satirNet);
         t.addString(v().toString()); // KUR
         t.addDouble(v().toDouble()); // KURTL
         t.addString(v().toString()); // VEREN
@@ -929,12 +930,13 @@ EncodedTable TServerMethods1::RaporAlinanSiparisler(std::unique_ptr<TSonucBilgis
         Discounts d;
         for (size_t k = 0; k < 4; ++k)
             d.rates[k] = q.value(16 + int(k)).toDouble();
-        const LineAmounts a = dialogLineAmounts(q.value(14).toDouble(), q.value(15).toDouble(), d, q.value(20).toDouble());
-        sum.amount = round2(sum.amount + a.amount);
-        sum.discount = round2(sum.discount + a.discount);
-        sum.net = round2(sum.net + a.net);
-        sum.vat = round2(sum.vat + a.vat);
-        sum.total = round2(sum.total + a.total);
+        const SatirTutarlari a = satirTutarlariHesapla(q.value(15).toDouble(), q.value(14).toDouble(),
+                                                       q.value(20).toDouble(), d.rates);
+        sum.amount = round2(sum.amount + a.tutar);
+        sum.discount = round2(sum.discount + a.indirimTutari);
+        sum.net = round2(sum.net + a.satirNet);
+        sum.vat = round2(sum.vat + a.vergi);
+        sum.total = round2(sum.total + a.genelTutar);
     }
     flush();
     t.finish();

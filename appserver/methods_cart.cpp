@@ -10,6 +10,7 @@
 
 #include "common/formats.h"
 #include "common/memtable.h"
+#include "common/satirhesabi.h"
 #include "server/tablecodec.h"
 
 #include <QDateTime>
@@ -62,23 +63,6 @@ QDateTime storedDateTime(const QVariant &value)
 QString moneyText(double value)
 {
     return formatNumber(value, kTutarBicimi, QLocale(QLocale::Turkish, QLocale::Turkey));
-}
-
-// The amounts of one cart or order line, derived exactly as the stock dialog derives the
-// figures it shows while the quantity is typed, so that the cart repeats them to the cent:
-//   TUTAR          quantity x unit price
-//   NETTUTAR       that amount after the successive discounts
-//   INDIRIMTUTAR   TUTAR - NETTUTAR, so that "Toplam" less "İndirim" is "Ara Toplam"
-//   NETBIRIMFIYAT  NETTUTAR / quantity
-//   KDVLITUTAR     the VAT-inclusive unit price (NETBIRIMFIYAT with VAT) x quantity: the
-//                  dialog's "Tutar"
-//   VERGITUTARI    KDVLITUTAR - NETTUTAR
-// Every figure is rounded to two decimals, halves away from zero.
-using CartAmounts = LineAmounts;
-
-CartAmounts cartAmounts(double quantity, double unitPrice, const Discounts &discounts, double vatRate)
-{
-    return dialogLineAmounts(quantity, unitPrice, discounts, vatRate);
 }
 
 // One cart or order line with its stock, as the line tables and the mobile records show it.
@@ -242,13 +226,14 @@ LineRow readLine(const QSqlQuery &q, bool orderLine)
 
     Discounts d;
     d.rates = {r.ind1, r.ind2, r.ind3, r.ind4};
-    const CartAmounts a = cartAmounts(r.quantity, r.unitPrice, d, r.vatRate);
-    r.amount = a.amount;
-    r.discount = a.discount;
-    r.net = a.net;
-    r.netUnitPrice = a.netUnitPrice;
-    r.vat = a.vat;
-    r.total = a.total;
+    // Exactly as the stock dialog derives them, so that the cart repeats it to the cent.
+    const SatirTutarlari a = satirTutarlariHesapla(r.unitPrice, r.quantity, r.vatRate, d.rates);
+    r.amount = a.tutar;
+    r.discount = a.indirimTutari;
+    r.net = a.satirNet;
+    r.netUnitPrice = a.birimNet;
+    r.vat = a.vergi;
+    r.total = a.genelTutar;
     // A campaign price is net: it reads "NET" unless someone gave a discount on it after all.
     r.discountText = discountText(d, r.campaign != 0 && !d.any());
     return r;
@@ -538,14 +523,15 @@ std::vector<OrderRow> accountOrders(Database &db, int accountId)
     while (lines.next()) {
         Discounts d;
         d.rates = {lines.value(4).toDouble(), lines.value(5).toDouble(), lines.value(6).toDouble(), lines.value(7).toDouble()};
-        const CartAmounts a = cartAmounts(lines.value(1).toDouble(), lines.value(2).toDouble(), d, lines.value(3).toDouble());
+        const SatirTutarlari a = satirTutarlariHesapla(lines.value(2).toDouble(), lines.value(1).toDouble(),
+                                                       lines.value(3).toDouble(), d.rates);
         Sums &s = sums[lines.value(0).toInt()];
         ++s.lines;
-        s.amount = round2(s.amount + a.amount);
-        s.discount = round2(s.discount + a.discount);
-        s.net = round2(s.net + a.net);
-        s.vat = round2(s.vat + a.vat);
-        s.total = round2(s.total + a.total);
+        s.amount = round2(s.amount + a.tutar);
+        s.discount = round2(s.discount + a.indirimTutari);
+        s.net = round2(s.net + a.satirNet);
+        s.vat = round2(s.vat + a.vergi);
+        s.total = round2(s.total + a.genelTutar);
         s.open = round3(s.open + lines.value(8).toDouble());
     }
 

@@ -5,6 +5,7 @@
 #include "storage/schema.h"
 
 #include "common/formats.h"
+#include "common/satirhesabi.h"
 
 #include <QBuffer>
 #include <QFont>
@@ -457,7 +458,8 @@ QByteArray accountSummaryPdf(Database &db, int accountId, QDate day)
         Discounts discounts;
         for (size_t k = 0; k < discounts.rates.size(); ++k)
             discounts.rates[k] = q.value(7 + int(k)).toDouble();
-        const double net = dialogLineAmounts(q.value(5).toDouble(), q.value(6).toDouble(), discounts, q.value(11).toDouble()).net;
+        const double net = satirTutarlariHesapla(q.value(6).toDouble(), q.value(5).toDouble(), q.value(11).toDouble(),
+                                                 discounts.rates).satirNet;
         balanceTotal = round2(balanceTotal + net);
         balanceRows.push_back({QString::number(q.value(0).toInt()), ::vexor::day(dateOf(q.value(1))), q.value(2).toString(),
                                q.value(3).toString(), quantity(q.value(4).toDouble()), quantity(q.value(5).toDouble()),

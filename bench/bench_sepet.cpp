@@ -3,14 +3,14 @@
 // vexor-server in this process, through the real main window (offscreen).
 #include "../tests/demoserver.h"
 #include "../tests/guidriver.h"
+#include "../tests/loggedinwindow.h"
 
 #include "app/sepetsekmesi.h"
 #include "app/tform1.h"
 #include "common/sysinfo.h"
-#include "dialogs/login/ayarini.h"
-#include "dialogs/login/girisform.h"
 #include "proxim.h"
 #include "server/connection.h"
+#include "server/remotecall.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -80,48 +80,28 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_sepet: the demo data has no dealer\n");
         return 1;
     }
-    server.enroll(bayi->name);
-    QFile::remove(ayarDosyasiYolu());
-
-    TForm1 form(server.ayarlar());
-    auto surucu = whenShown<Tgirisform>([&](Tgirisform *g) {
-        g->adi->setText(bayi->name);
-        g->sifre->setText(bayi->password);
-        g->benihatirla->setChecked(false);
-        g->Button1->click();
-    });
-    if (!form.FormCreate()) {
+    const std::unique_ptr<TForm1> pencere = loggedInWindow(server, *bayi, QSize(1350, 710));
+    if (!pencere) {
         std::fprintf(stderr, "bench_sepet: log-in failed\n");
         return 1;
     }
-    {
-        QEventLoop bekle;
-        QObject::connect(&form, &TForm1::acilisBitti, &bekle, &QEventLoop::quit);
-        QTimer::singleShot(60000, &bekle, &QEventLoop::quit);
-        bekle.exec();
-    }
-    form.resize(1350, 710);
-    form.show();
+    TForm1 &form = *pencere;
 
     // A cart of 200 lines, added as the stock tab adds them.
     const int carino = form.sbilgi.CARINO();
     server.db->change(QStringLiteral("DELETE FROM cart_lines WHERE account_id = ?"), {carino});
     {
-        const std::unique_ptr<Connection> c = form.bagc.clone();
-        c->open();
-        TServerMethods1Client proxy(c.get());
         QSqlQuery q = server.db->exec(QStringLiteral("SELECT id, barcode, name, vat_rate, list_price FROM stocks "
                                                      "WHERE active = 1 AND list_price > 0 ORDER BY id LIMIT ?"),
                                       {kSatir});
         int eklenen = 0;
-        while (q.next()) {
-            auto bilgi = std::make_unique<TSonucBilgisi>();
-            bilgi->Kopyala(form.sbilgi);
-            eklenen += proxy.SepetEkle2(std::move(bilgi), carino, q.value(0).toInt(), q.value(1).toString(),
-                                        q.value(2).toString(), 1, q.value(3).toDouble(), q.value(4).toDouble(), 0,
-                                        form.sbilgi.Sirano(), 0, 0, 0, 0);
-        }
-        c->close();
+        callRemoteOnClone(form.bagc, form.sbilgi, 0, [&](RemoteCall &call) {
+            while (q.next()) {
+                eklenen += call.proxy().SepetEkle2(call.bilgi(), carino, q.value(0).toInt(), q.value(1).toString(),
+                                                   q.value(2).toString(), 1, q.value(3).toDouble(),
+                                                   q.value(4).toDouble(), 0, form.sbilgi.Sirano(), 0, 0, 0, 0);
+            }
+        });
         if (eklenen != kSatir) {
             std::fprintf(stderr, "bench_sepet: only %d lines went into the cart\n", eklenen);
             return 1;

@@ -6,6 +6,8 @@
 // One process: a real vexor-server (seeded demo database, remote methods, web endpoints) and
 // the real main window, logged in as the demo dealer, offscreen unless QT_QPA_PLATFORM says
 // otherwise. Stock counts can be given as arguments instead of the two defaults.
+#include "../tests/loggedinwindow.h"
+
 #include "admin.h"
 #include "appserver.h"
 #include "seed/demodata.h"
@@ -16,7 +18,6 @@
 
 #include "app/stoksekmesi.h"
 #include "app/tform1.h"
-#include "dialogs/login/girisform.h"
 #include "platform/application.h"
 #include "platform/grid/gridview.h"
 #include "platform/vexorstyle.h"
@@ -35,6 +36,7 @@
 #include <vector>
 
 using namespace vexor;
+using namespace vexor::test;
 
 namespace {
 
@@ -159,20 +161,7 @@ int olc(int stocks, const QString &text)
     ayarlar.port = server.port();
     ayarlar.saticiWebKoku = ayarlar.guncellemeKoku = QStringLiteral("http://127.0.0.1:%1/").arg(web.port());
 
-    QTimer press;
-    press.setInterval(5);
-    QObject::connect(&press, &QTimer::timeout, [&] {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (auto *g = qobject_cast<Tgirisform *>(w); g && g->isVisible()) {
-                press.stop();
-                g->adi->setText(dealer);
-                g->sifre->setText(password);
-                g->Button1->click();
-                return;
-            }
-        }
-    });
-    press.start();
+    const auto press = pressLogIn(dealer, password);
     TForm1 form(ayarlar);
     if (!form.FormCreate()) {
         std::fprintf(stderr, "bench_stoklistesi: the log-in did not succeed\n");

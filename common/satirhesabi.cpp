@@ -49,6 +49,9 @@ SatirTutarlari satirTutarlariHesapla(double birimFiyat, double miktar, double kd
     s.birimNet = miktar != 0 ? yuvarla(s.satirNet / miktar) : 0;
     s.kdvDahilBirim = yuvarla(s.birimNet * kdvCarpani);
     s.genelTutar = yuvarla(s.kdvDahilBirim * miktar);
+    s.tutar = yuvarla(s.brut);
+    s.indirimTutari = yuvarla(s.tutar - s.satirNet);
+    s.vergi = yuvarla(s.genelTutar - s.satirNet);
     return s;
 }
 

@@ -12,17 +12,23 @@ double gecerliIndirimOrani(double oran);
 // Not rounded.
 double ardisikIndirimUygula(double tutar, const std::array<double, 4> &oranlar);
 
-// One order line's figures as the stock dialog derives them while a quantity is typed; the
-// server repeats them for cart, order and balance lines so both agree to the cent.
+// The cart line arithmetic, the one function for it: the stock dialog shows these figures
+// while a quantity is typed, and the server derives its cart, order and balance lines (and
+// the reports built on them) from the same call, so both agree to the cent. Invoice lines
+// round each step instead: `lineAmounts` of the server's pricing.
 struct SatirTutarlari
 {
     double brut = 0;           // unit price x quantity, not rounded
     double net = 0;            // brut after the successive discounts, not rounded
-    double indirim = 0;        // brut - net, not rounded
-    double satirNet = 0;       // net, two decimals
-    double birimNet = 0;       // satirNet / quantity, two decimals; 0 for quantity 0
+    double indirim = 0;        // brut - net, not rounded (the dialog's discount box)
+    double satirNet = 0;       // net, two decimals (NETTUTAR)
+    double birimNet = 0;       // satirNet / quantity, two decimals; 0 for quantity 0 (NETBIRIMFIYAT)
     double kdvDahilBirim = 0;  // birimNet with VAT, two decimals
-    double genelTutar = 0;     // kdvDahilBirim x quantity, two decimals
+    double genelTutar = 0;     // kdvDahilBirim x quantity, two decimals: the dialog's "Tutar" (KDVLITUTAR)
+    // The two-decimal figures the server's line tables carry beside those.
+    double tutar = 0;          // brut, two decimals (TUTAR)
+    double indirimTutari = 0;  // tutar - satirNet, so "Toplam" less "İndirim" is "Ara Toplam" (INDIRIMTUTAR)
+    double vergi = 0;          // genelTutar - satirNet (VERGITUTARI)
 };
 
 // The total is built from the rounded VAT-inclusive unit price, not from the line net: price

@@ -3,6 +3,8 @@
 // A real vexor-server for the client's GUI tests: a small demo database, the remote methods
 // on an OS-picked loopback port and the web endpoints on another, both in this process.
 
+#include "signin.h"
+
 #include "admin.h"
 #include "appserver.h"
 #include "seed/demodata.h"
@@ -113,6 +115,15 @@ public:
             u.accountId = account ? account->toInt() : 0;
         }
         return u;
+    }
+
+    // `connection` aimed at the remote methods and signed in as `userName` (nobody when empty)
+    // with the demo password, as the log-in dialog leaves the client's connection.
+    void aim(Connection &connection, const QString &userName = {}) const
+    {
+        connection.HostName = QStringLiteral("127.0.0.1");
+        connection.Port = app->port();
+        signIn(connection, userName);
     }
 
     // This machine now belongs to `userName` (or to nobody).

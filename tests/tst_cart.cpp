@@ -3,6 +3,8 @@
 // columns and kinds the cart, previous-orders and order-detail windows read; line amounts that
 // repeat the stock dialog's figures to the cent; refusals; an order that takes exactly the
 // marked lines; concurrent clients; an order interrupted half way; the status flow.
+#include "tablefields.h"
+
 #include "appserver.h"
 #include "servermethods.h"
 
@@ -26,6 +28,7 @@
 #include <thread>
 
 using namespace vexor;
+using namespace vexor::test;
 
 namespace {
 
@@ -71,46 +74,12 @@ MemTable toTable(TableReader *reader)
     return t;
 }
 
-int rowOf(const MemTable &t, const char *column, qint64 value)
-{
-    const int c = t.fieldIndex(QString::fromLatin1(column));
-    for (int r = 0; r < t.rowCount(); ++r) {
-        if (t.asInt(r, c) == value)
-            return r;
-    }
-    return -1;
-}
-
-double num(const MemTable &t, int row, const char *column)
-{
-    const int c = t.fieldIndex(QString::fromLatin1(column));
-    if (c < 0)
-        throw std::runtime_error(std::string("no column ") + column);
-    return t.asDouble(row, c);
-}
-
-qint64 integer(const MemTable &t, int row, const char *column)
-{
-    const int c = t.fieldIndex(QString::fromLatin1(column));
-    if (c < 0)
-        throw std::runtime_error(std::string("no column ") + column);
-    return t.asInt(row, c);
-}
-
-QString text(const MemTable &t, int row, const char *column)
-{
-    const int c = t.fieldIndex(QString::fromLatin1(column));
-    if (c < 0)
-        throw std::runtime_error(std::string("no column ") + column);
-    return t.asString(row, c);
-}
-
 // What a cart holds, line by line: number, stock, quantity, mark.
 QList<QList<qint64>> cartState(const MemTable &cart)
 {
     QList<QList<qint64>> state;
     for (int r = 0; r < cart.rowCount(); ++r)
-        state.append({integer(cart, r, "SIRANO"), integer(cart, r, "STOKNO"), qint64(num(cart, r, "MIKTAR") * 1000),
+        state.append({integer(cart, r, "SIRANO"), integer(cart, r, "STOKNO"), qint64(number(cart, r, "MIKTAR") * 1000),
                       integer(cart, r, "SEC")});
     return state;
 }
@@ -475,20 +444,20 @@ void TestCart::lineAmountsRepeatTheStockDialog()
     QCOMPARE(t.rowCount(), 1);
     const DialogFigures f = dialogFigures(price, quantity, {r1, r2, r3, r4}, vat);
     QCOMPARE(f.total, total); // the table's own figure, worked out by hand
-    QCOMPARE(num(t, 0, "MIKTAR"), quantity);
-    QCOMPARE(num(t, 0, "BIRIMFIYAT"), price);
-    QCOMPARE(num(t, 0, "KDV"), vat);
-    QCOMPARE(num(t, 0, "TUTAR"), Yuvarla(price * quantity));
-    QCOMPARE(num(t, 0, "NETTUTAR"), f.lineNet);
-    QCOMPARE(num(t, 0, "NETBIRIMFIYAT"), f.unitNet);
-    QCOMPARE(Yuvarla(num(t, 0, "NETTUTAR") + num(t, 0, "VERGITUTARI")), f.total);
-    QCOMPARE(num(t, 0, "KDVLITUTAR"), f.total);
-    QCOMPARE(Yuvarla(num(t, 0, "TUTAR") - num(t, 0, "INDIRIMTUTAR")), num(t, 0, "NETTUTAR"));
-    QVERIFY(std::abs(num(t, 0, "INDIRIMTUTAR") - f.discount) < 0.0051);
+    QCOMPARE(number(t, 0, "MIKTAR"), quantity);
+    QCOMPARE(number(t, 0, "BIRIMFIYAT"), price);
+    QCOMPARE(number(t, 0, "KDV"), vat);
+    QCOMPARE(number(t, 0, "TUTAR"), Yuvarla(price * quantity));
+    QCOMPARE(number(t, 0, "NETTUTAR"), f.lineNet);
+    QCOMPARE(number(t, 0, "NETBIRIMFIYAT"), f.unitNet);
+    QCOMPARE(Yuvarla(number(t, 0, "NETTUTAR") + number(t, 0, "VERGITUTARI")), f.total);
+    QCOMPARE(number(t, 0, "KDVLITUTAR"), f.total);
+    QCOMPARE(Yuvarla(number(t, 0, "TUTAR") - number(t, 0, "INDIRIMTUTAR")), number(t, 0, "NETTUTAR"));
+    QVERIFY(std::abs(number(t, 0, "INDIRIMTUTAR") - f.discount) < 0.0051);
     QCOMPARE(text(t, 0, "INDIRIMYAZI"), rateText);
     // A rate the dialog skips is kept as no rate at all.
-    QCOMPARE(num(t, 0, "INDIRIMORANI1"), std::max(r1, 0.0));
-    QCOMPARE(num(t, 0, "INDIRIMORANI4"), r4);
+    QCOMPARE(number(t, 0, "INDIRIMORANI1"), std::max(r1, 0.0));
+    QCOMPARE(number(t, 0, "INDIRIMORANI4"), r4);
 }
 
 void TestCart::cartTotalsEqualTheDialogTotalsOfTheMarkedLines()
@@ -521,10 +490,10 @@ void TestCart::cartTotalsEqualTheDialogTotalsOfTheMarkedLines()
     for (int r = 0; r < t.rowCount(); ++r) {
         if (integer(t, r, "SEC") != 1)
             continue;
-        a = Yuvarla(a + num(t, r, "TUTAR"));
-        i = Yuvarla(i + num(t, r, "INDIRIMTUTAR"));
-        v = Yuvarla(v + num(t, r, "VERGITUTARI"));
-        nets = Yuvarla(nets + num(t, r, "NETTUTAR"));
+        a = Yuvarla(a + number(t, r, "TUTAR"));
+        i = Yuvarla(i + number(t, r, "INDIRIMTUTAR"));
+        v = Yuvarla(v + number(t, r, "VERGITUTARI"));
+        nets = Yuvarla(nets + number(t, r, "NETTUTAR"));
         const size_t k = size_t(std::find(ids.begin(), ids.end(), int(integer(t, r, "STOKNO"))) - ids.begin());
         QVERIFY(k < lines.size());
         dialogGrand = Yuvarla(dialogGrand + dialogFigures(lines[k].price, lines[k].quantity, lines[k].rates, lines[k].vat).total);
@@ -545,22 +514,22 @@ void TestCart::dealerGetsTheAccountPriceWhateverTheClientSends()
     const QString code = m_db->scalar(QStringLiteral("SELECT code FROM stocks WHERE id = ?"), {stock})->toString();
     // The price list of the account, as the stock search shows it.
     const MemTable found = call([&](auto &p) { return p.StokAraGetir(code, copy(*dealer)); });
-    const int row = rowOf(found, "STOK_STOKNO", stock);
+    const int row = rowWhere(found, "STOK_STOKNO", stock);
     QVERIFY(row >= 0);
 
     QCOMPARE(add(*dealer, stock, 2, 0.01, {99, 99, 0, 0}), 1);
     MemTable t = cart(1);
     QCOMPARE(t.rowCount(), 1);
-    QCOMPARE(num(t, 0, "BIRIMFIYAT"), num(found, row, "FIYAT"));
-    QCOMPARE(num(t, 0, "KDV"), num(found, row, "KDV"));
+    QCOMPARE(number(t, 0, "BIRIMFIYAT"), number(found, row, "FIYAT"));
+    QCOMPARE(number(t, 0, "KDV"), number(found, row, "KDV"));
     for (const char *pair : {"1", "2", "3", "4"}) {
         const QByteArray line = QByteArray("INDIRIMORANI") + pair;
         const QByteArray list = QByteArray("IND") + pair;
-        QCOMPARE(num(t, 0, line.constData()), num(found, row, list.constData()));
+        QCOMPARE(number(t, 0, line.constData()), number(found, row, list.constData()));
     }
     QCOMPARE(text(t, 0, "INDIRIMYAZI"), text(found, row, "INDIRIMYAZI"));
     QCOMPARE(integer(t, 0, "K"), integer(found, row, "K"));
-    QCOMPARE(num(t, 0, "NETBIRIMFIYAT"), num(found, row, "NETFIYAT"));
+    QCOMPARE(number(t, 0, "NETBIRIMFIYAT"), number(found, row, "NETFIYAT"));
 
     // A dealer's change touches the quantity only.
     const qint32 line = qint32(integer(t, 0, "SIRANO"));
@@ -569,9 +538,9 @@ void TestCart::dealerGetsTheAccountPriceWhateverTheClientSends()
              }),
              1);
     t = cart(1);
-    QCOMPARE(num(t, 0, "MIKTAR"), 5.0);
-    QCOMPARE(num(t, 0, "BIRIMFIYAT"), num(found, row, "FIYAT"));
-    QCOMPARE(num(t, 0, "INDIRIMORANI1"), num(found, row, "IND1"));
+    QCOMPARE(number(t, 0, "MIKTAR"), 5.0);
+    QCOMPARE(number(t, 0, "BIRIMFIYAT"), number(found, row, "FIYAT"));
+    QCOMPARE(number(t, 0, "INDIRIMORANI1"), number(found, row, "IND1"));
 
     // A representative's change sets price and rates.
     const auto rep = session(kTemsilci1, 1);
@@ -580,10 +549,10 @@ void TestCart::dealerGetsTheAccountPriceWhateverTheClientSends()
              }),
              1);
     t = cart(1);
-    QCOMPARE(num(t, 0, "MIKTAR"), 4.0);
-    QCOMPARE(num(t, 0, "BIRIMFIYAT"), 77.7);
-    QCOMPARE(num(t, 0, "INDIRIMORANI1"), 12.5);
-    QCOMPARE(num(t, 0, "INDIRIMORANI2"), 0.0);
+    QCOMPARE(number(t, 0, "MIKTAR"), 4.0);
+    QCOMPARE(number(t, 0, "BIRIMFIYAT"), 77.7);
+    QCOMPARE(number(t, 0, "INDIRIMORANI1"), 12.5);
+    QCOMPARE(number(t, 0, "INDIRIMORANI2"), 0.0);
 }
 
 void TestCart::sameStockTwiceIsOneLine()
@@ -595,7 +564,7 @@ void TestCart::sameStockTwiceIsOneLine()
     QCOMPARE(add(*dealer, stock, 3), 1);
     const MemTable t = cart(dealer->CARINO());
     QCOMPARE(t.rowCount(), 1);
-    QCOMPARE(num(t, 0, "MIKTAR"), 5.0);
+    QCOMPARE(number(t, 0, "MIKTAR"), 5.0);
     QCOMPARE(integer(t, 0, "SEC"), 1); // a new line comes marked for ordering
     QCOMPARE(integer(t, 0, "VERENIDNO"), qint64(dealer->Sirano()));
 }
@@ -714,7 +683,7 @@ void TestCart::marksAndDeletes()
     QCOMPARE(call([&](auto &p) { return p.SepetSatirSil(copy(*dealer), second, barcodeAndName); }), 0);
     t = cart(2);
     QCOMPARE(t.rowCount(), 2);
-    QCOMPARE(rowOf(t, "SIRANO", second), -1);
+    QCOMPARE(rowWhere(t, "SIRANO", second), -1);
     QCOMPARE(call([&](auto &p) { return p.SepetHepsiniSil(copy(*dealer)); }), 2);
     QCOMPARE(cart(2).rowCount(), 0);
 }
@@ -736,9 +705,9 @@ void TestCart::mobileCartMatchesTheCartTable()
         const auto &[line, stock, quantity, net, total, sec, barcode] = records[size_t(r)];
         QCOMPARE(line, int(integer(t, r, "SIRANO")));
         QCOMPARE(stock, int(integer(t, r, "STOKNO")));
-        QCOMPARE(quantity, num(t, r, "MIKTAR"));
-        QCOMPARE(net, num(t, r, "NETTUTAR"));
-        QCOMPARE(total, num(t, r, "KDVLITUTAR"));
+        QCOMPARE(quantity, number(t, r, "MIKTAR"));
+        QCOMPARE(net, number(t, r, "NETTUTAR"));
+        QCOMPARE(total, number(t, r, "KDVLITUTAR"));
         QCOMPARE(sec, int(integer(t, r, "SEC")));
         QCOMPARE(barcode, text(t, r, "BARKOD"));
     }
@@ -804,9 +773,9 @@ void TestCart::orderTakesExactlyTheMarkedLines()
     const MemTable after = cart(account);
     QCOMPARE(after.rowCount(), 2);
     for (int r : {1, 3}) {
-        const int row = rowOf(after, "SIRANO", integer(before, r, "SIRANO"));
+        const int row = rowWhere(after, "SIRANO", integer(before, r, "SIRANO"));
         QVERIFY(row >= 0);
-        QCOMPARE(num(after, row, "MIKTAR"), num(before, r, "MIKTAR"));
+        QCOMPARE(number(after, row, "MIKTAR"), number(before, r, "MIKTAR"));
         QCOMPARE(integer(after, row, "SEC"), 0);
     }
 
@@ -824,13 +793,13 @@ void TestCart::orderTakesExactlyTheMarkedLines()
     QCOMPARE(integer(orders, 0, "VERENIDNO"), qint64(dealer->Sirano()));
     double amount = 0, net = 0, vat = 0;
     for (int r : {0, 2}) {
-        amount = Yuvarla(amount + num(before, r, "TUTAR"));
-        net = Yuvarla(net + num(before, r, "NETTUTAR"));
-        vat = Yuvarla(vat + num(before, r, "VERGITUTARI"));
+        amount = Yuvarla(amount + number(before, r, "TUTAR"));
+        net = Yuvarla(net + number(before, r, "NETTUTAR"));
+        vat = Yuvarla(vat + number(before, r, "VERGITUTARI"));
     }
-    QCOMPARE(num(orders, 0, "TUTAR"), amount);
-    QCOMPARE(num(orders, 0, "NETTUTAR"), net);
-    QCOMPARE(num(orders, 0, "VERGI"), vat);
+    QCOMPARE(number(orders, 0, "TUTAR"), amount);
+    QCOMPARE(number(orders, 0, "NETTUTAR"), net);
+    QCOMPARE(number(orders, 0, "VERGI"), vat);
 
     // Its lines are the marked cart lines, amounts and all; nothing is delivered yet.
     const MemTable lines = call([&](auto &p) { return toTable(p.SiparisAyrintisi2(account, orderId)); });
@@ -839,11 +808,11 @@ void TestCart::orderTakesExactlyTheMarkedLines()
         const int r = i * 2;
         for (const char *column : {"MIKTAR", "BIRIMFIYAT", "TUTAR", "INDIRIMORANI1", "INDIRIMORANI2", "INDIRIMTUTAR", "NETTUTAR",
                                    "VERGITUTARI", "NETBIRIMFIYAT", "KDV"})
-            QCOMPARE(num(lines, i, column), num(before, r, column));
+            QCOMPARE(number(lines, i, column), number(before, r, column));
         QCOMPARE(integer(lines, i, "STOKNO"), integer(before, r, "STOKNO"));
         QCOMPARE(text(lines, i, "INDIRIMYAZI"), text(before, r, "INDIRIMYAZI"));
-        QCOMPARE(num(lines, i, "TESLIMEDILEN"), 0.0);
-        QCOMPARE(num(lines, i, "KALAN"), num(before, r, "MIKTAR"));
+        QCOMPARE(number(lines, i, "TESLIMEDILEN"), 0.0);
+        QCOMPARE(number(lines, i, "KALAN"), number(before, r, "MIKTAR"));
         QCOMPARE(integer(lines, i, "IDNO"), qint64(orderId));
     }
     // Another account's number does not open the order, even for one who may read that account;
@@ -1011,7 +980,7 @@ void TestCart::concurrentAddsLoseNothing()
     QCOMPARE(failures.load(), 0);
     const MemTable t = cart(account);
     QCOMPARE(t.rowCount(), kClients * kEach + 1);
-    QCOMPARE(num(t, rowOf(t, "STOKNO", shared), "MIKTAR"), double(kClients * kEach));
+    QCOMPARE(number(t, rowWhere(t, "STOKNO", shared), "MIKTAR"), double(kClients * kEach));
 }
 
 void TestCart::concurrentOrdersAndAddsLoseNothing()
@@ -1067,7 +1036,7 @@ void TestCart::concurrentOrdersAndAddsLoseNothing()
     orderer.join();
     QCOMPARE(failures.load(), 0);
     const MemTable t = cart(account);
-    const double inCart = t.rowCount() == 0 ? 0 : num(t, 0, "MIKTAR");
+    const double inCart = t.rowCount() == 0 ? 0 : number(t, 0, "MIKTAR");
     const double ordered = m_db->scalar(QStringLiteral("SELECT COALESCE(SUM(l.quantity), 0) FROM order_lines l JOIN orders o "
                                                        "ON o.id = l.order_id WHERE o.id > ? AND o.account_id = ?"),
                                         {lastOrder, account})->toDouble();
@@ -1109,10 +1078,10 @@ void TestCart::ordersMoveThroughTheirStatuses()
     // What went out left the depot and was invoiced; the rest is the line's balance.
     const MemTable lines = call([&](auto &p) { return toTable(p.SiparisAyrintisi2(2, orderId)); });
     QCOMPARE(lines.rowCount(), 2);
-    QCOMPARE(num(lines, 0, "TESLIMEDILEN"), 3.0);
-    QCOMPARE(num(lines, 0, "KALAN"), 0.0);
-    QCOMPARE(num(lines, 1, "TESLIMEDILEN"), 1.0);
-    QCOMPARE(num(lines, 1, "KALAN"), 2.0);
+    QCOMPARE(number(lines, 0, "TESLIMEDILEN"), 3.0);
+    QCOMPARE(number(lines, 0, "KALAN"), 0.0);
+    QCOMPARE(number(lines, 1, "TESLIMEDILEN"), 1.0);
+    QCOMPARE(number(lines, 1, "KALAN"), 2.0);
     QCOMPARE(count(QStringLiteral("SELECT quantity FROM stocks WHERE id = ?"), {ids[0]}), 97);
     QCOMPARE(count(QStringLiteral("SELECT quantity FROM stocks WHERE id = ?"), {ids[1]}), 0);
     QCOMPARE(count(invoicesOfTheOrder, {orderId}), 1);
@@ -1179,7 +1148,7 @@ void TestCart::allOrdersOfTheAccountOrOfOneStock()
         QCOMPARE(integer(one, r, "STOK_STOKNO"), qint64(stock));
         QCOMPARE(integer(one, r, "CARINO"), qint64(account));
         QCOMPARE(integer(one, r, "DURUM"), count(QStringLiteral("SELECT status FROM stocks WHERE id = ?"), {stock}));
-        QCOMPARE(num(one, r, "KALAN"), Yuvarla(num(one, r, "MIKTAR") - num(one, r, "TESLIMEDILEN") - num(one, r, "IPTALEDILEN")));
+        QCOMPARE(number(one, r, "KALAN"), Yuvarla(number(one, r, "MIKTAR") - number(one, r, "TESLIMEDILEN") - number(one, r, "IPTALEDILEN")));
     }
     QCOMPARE(call([&](auto &p) { return toTable(p.TumSiparislerVer(9999, 0)); }).rowCount(), 0);
 }

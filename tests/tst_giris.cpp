@@ -12,6 +12,8 @@
 #include "dialogs/login/dosyaindir.h"
 #include "dialogs/login/formistekyeni.h"
 #include "dialogs/login/girisform.h"
+#include "dialogs/login/kullanicikayit.h"
+#include "dialogs/login/mailform.h"
 #include "platform/application.h"
 #include "platform/gifresim.h"
 #include "platform/marquee.h"
@@ -27,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -97,6 +100,7 @@ private slots:
     void startUpSequence();
     void webSiteItem();
     void notificationRefreshes();
+    void menuRequestWindows();
 
 private:
     // Runs the creation of the window with `drive` acting on the log-in window once shown.
@@ -822,6 +826,97 @@ void TstGiris::notificationRefreshes()
         return n && n->replyCount >= 1 && n->replies.back().json == "true";
     }(), 10000);
     setNews(*m_server.db, QStringLiteral("   "));
+}
+
+// "Mail Gönder" and "Şifre Değiştirme İsteği" open their windows over the main window, on its
+// connection and session; what they send reaches the server's outbox for this machine, and
+// each window is gone once closed.
+void TstGiris::menuRequestWindows()
+{
+    TForm1 form(m_server.ayarlar());
+    QSignalSpy started(&form, &TForm1::acilisBitti);
+    QVERIFY(create(form, [&](Tgirisform *g) {
+        girisBilgileri(g, m_dealer->name, m_dealer->password);
+        g->Button1->click();
+    }));
+    waitForStartUp(form, started);
+    form.show();
+    QVERIFY(form.M1->isEnabled());
+    QVERIFY(form.N4->isEnabled());
+    m_server.db->change(QStringLiteral("DELETE FROM mail_outbox"));
+    const auto outbox = [&] {
+        QStringList subjects;
+        QSqlQuery q = m_server.db->exec(QStringLiteral("SELECT subject, machine_id FROM mail_outbox ORDER BY id"));
+        while (q.next()) {
+            if (q.value(1).toString() == BilgisayarIdVer())
+                subjects << q.value(0).toString();
+        }
+        return subjects;
+    };
+
+    QWidget *mailOwner = nullptr;
+    QString mailTitle;
+    {
+        auto driver = whenShown<Tmailform>([&](Tmailform *d) {
+            mailOwner = d->parentWidget();
+            mailTitle = d->windowTitle();
+            d->baslik->setText(QStringLiteral("Menüden"));
+            d->konu->setPlainText(QStringLiteral("Merhaba"));
+            // "Kapat" once the completion has enabled "Gönder" again.
+            m_presenter->whilePresenting = [d](const MessageRequest &) {
+                QTimer::singleShot(0, d->Button1, &QPushButton::click);
+            };
+            d->Button2->click();
+        });
+        form.M1->trigger();
+    }
+    m_presenter->whilePresenting = {};
+    QCOMPARE(mailOwner, &form);
+    QCOMPARE(mailTitle, QStringLiteral("Mail Gönder"));
+    QCOMPARE(m_presenter->texts(), QStringList{QStringLiteral("Mail Gönderildi !")});
+    QVERIFY(form.findChildren<Tmailform *>().isEmpty());
+
+    QWidget *requestOwner = nullptr;
+    QString requestTitle, firm;
+    {
+        auto driver = whenShown<Tkullanicikayit>([&](Tkullanicikayit *d) {
+            requestOwner = d->parentWidget();
+            requestTitle = d->windowTitle();
+            firm = d->firmaadi->text();
+            d->yetkili->setText(QStringLiteral("Yetkili"));
+            d->sifre->setText(QStringLiteral("YENI1"));
+            d->mail->setText(QStringLiteral("yetkili@ornek.com.tr"));
+            d->Button2->click();
+            d->Button1->click();
+        });
+        form.N4->trigger();
+    }
+    QCOMPARE(requestOwner, &form);
+    QCOMPARE(requestTitle, QStringLiteral("Şifre Değiştirme İsteği"));
+    QCOMPARE(firm, form.sbilgi.CariAdi());
+    QCOMPARE(m_presenter->texts().last(), QStringLiteral("İsteğiniz Gönderildi!"));
+    QVERIFY(form.findChildren<Tkullanicikayit *>().isEmpty());
+    QCOMPARE(outbox(), (QStringList{QStringLiteral("Menüden"), QStringLiteral("Şifre Değiştirme İsteği")}));
+
+    // A server that refuses the address details: the general error report says why and no
+    // window opens.
+    m_server.forgetMachines();
+    bool shown = false;
+    {
+        auto driver = whenShown<Tkullanicikayit>([&](Tkullanicikayit *d) {
+            shown = true;
+            d->Button1->click();
+        });
+        form.N4->trigger();
+    }
+    QVERIFY(!shown);
+    QCOMPARE(m_reports.size(), 1);
+    QVERIFY2(m_reports.first().contains(QStringLiteral("kayıtlı değil")), qPrintable(m_reports.first()));
+    m_reports.clear();
+
+    // The payment tab stayed out of sight through all of it.
+    QVERIFY(!form.sPageControl1->isTabVisible(form.sPageControl1->indexOf(form.ss)));
+    QVERIFY(form.sPageControl1->currentWidget() != form.ss);
 }
 
 int main(int argc, char **argv)

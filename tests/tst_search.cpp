@@ -1,5 +1,7 @@
 // Log-in and stock search over real HTTP: vexor-server on an OS-picked loopback port with a
 // small seeded database, called through the generated client proxy as the client calls it.
+#include "tablefields.h"
+
 #include "admin.h"
 #include "appserver.h"
 #include "servermethods.h"
@@ -26,6 +28,7 @@
 #include <QtTest>
 
 using namespace vexor;
+using namespace vexor::test;
 
 namespace {
 
@@ -54,18 +57,6 @@ QList<int> idsOf(const MemTable &t)
 int rowOf(const MemTable &t, int stockId)
 {
     return int(idsOf(t).indexOf(stockId));
-}
-
-double number(const MemTable &t, int row, const char *column)
-{
-    const int c = t.fieldIndex(QString::fromLatin1(column));
-    Q_ASSERT(c >= 0);
-    return t.asDouble(row, c);
-}
-
-QString text(const MemTable &t, int row, const char *column)
-{
-    return t.asString(row, t.fieldIndex(QString::fromLatin1(column)));
 }
 
 MemTable tableOf(TableReader *reader)

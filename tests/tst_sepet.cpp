@@ -4,6 +4,9 @@
 // notes what some calls carried, so that a test can tell what reached the server.
 #include "demoserver.h"
 #include "guidriver.h"
+#include "loggedinwindow.h"
+#include "notingserver.h"
+#include "tablefields.h"
 
 #include "app/sepethesap.h"
 #include "app/sepetsekmesi.h"
@@ -11,8 +14,6 @@
 #include "common/errorreport.h"
 #include "common/formats.h"
 #include "common/sysinfo.h"
-#include "dialogs/login/ayarini.h"
-#include "dialogs/login/girisform.h"
 #include "dialogs/login/onaysip.h"
 #include "dialogs/ordering/stokayarinti.h"
 #include "dialogs/ordering/tutarkutusu.h"
@@ -20,6 +21,7 @@
 #include "platform/tabbadge.h"
 #include "proxim.h"
 #include "server/connection.h"
+#include "server/remotecall.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -46,93 +48,6 @@ namespace {
 
 constexpr int kWaitMs = 60000;
 
-// The real server methods; a few note their arguments before doing their work.
-class KayitliSunucu : public TServerMethods1
-{
-public:
-    using TServerMethods1::TServerMethods1;
-
-    struct Silme
-    {
-        qint32 satirno;
-        QString aciklamam;
-    };
-    struct Guncelleme
-    {
-        qint32 stokno;
-        QString barkod;
-        double miktar;
-        double kdv;
-        double fiyat;
-        double ind[4];
-        qint32 sepetsirano;
-    };
-    struct Secim
-    {
-        qint32 sirano;
-        qint32 secim;
-    };
-
-    qint32 SepetSatirSil(std::unique_ptr<TSonucBilgisi> bilgi, qint32 satirno, const QString &aciklamam) override
-    {
-        {
-            std::lock_guard kilit(m_kilit);
-            m_silmeler.push_back({satirno, aciklamam});
-        }
-        return TServerMethods1::SepetSatirSil(std::move(bilgi), satirno, aciklamam);
-    }
-
-    qint32 SepetGuncelle2(std::unique_ptr<TSonucBilgisi> bilgim, qint32 carino, qint32 stokno, const QString &barkod,
-                          const QString &stokadi, double miktar, double kdv, double fiyat, double ind1, qint32 verenid,
-                          qint32 _sepetsirano, double ind2, double ind3, double ind4) override
-    {
-        {
-            std::lock_guard kilit(m_kilit);
-            m_guncellemeler.push_back({stokno, barkod, miktar, kdv, fiyat, {ind1, ind2, ind3, ind4}, _sepetsirano});
-        }
-        return TServerMethods1::SepetGuncelle2(std::move(bilgim), carino, stokno, barkod, stokadi, miktar, kdv, fiyat, ind1,
-                                               verenid, _sepetsirano, ind2, ind3, ind4);
-    }
-
-    void SepetSecimGuncelle(qint32 sirano, qint32 secim) override
-    {
-        {
-            std::lock_guard kilit(m_kilit);
-            m_secimler.push_back({sirano, secim});
-        }
-        TServerMethods1::SepetSecimGuncelle(sirano, secim);
-    }
-
-    std::vector<Silme> silmeler() const
-    {
-        std::lock_guard kilit(m_kilit);
-        return m_silmeler;
-    }
-    std::vector<Guncelleme> guncellemeler() const
-    {
-        std::lock_guard kilit(m_kilit);
-        return m_guncellemeler;
-    }
-    std::vector<Secim> secimler() const
-    {
-        std::lock_guard kilit(m_kilit);
-        return m_secimler;
-    }
-    void unut()
-    {
-        std::lock_guard kilit(m_kilit);
-        m_silmeler.clear();
-        m_guncellemeler.clear();
-        m_secimler.clear();
-    }
-
-private:
-    mutable std::mutex m_kilit;
-    std::vector<Silme> m_silmeler;
-    std::vector<Guncelleme> m_guncellemeler;
-    std::vector<Secim> m_secimler;
-};
-
 struct Stok
 {
     qint32 no;
@@ -142,22 +57,6 @@ struct Stok
     double fiyat;
 };
 
-int kolon(const MemTable &t, const char *alan)
-{
-    const int c = t.fieldIndex(QString::fromLatin1(alan));
-    if (c < 0)
-        qFatal("the cart has no column %s", alan);
-    return c;
-}
-
-QList<qint64> sutun(const MemTable &t, const char *alan)
-{
-    QList<qint64> v;
-    const int c = kolon(t, alan);
-    for (int r = 0; r < t.rowCount(); ++r)
-        v << t.asInt(r, c);
-    return v;
-}
 
 // Double-clicks a cell of the grid the way a user does.
 void hucreyeCiftTikla(GridView *grid, int tabloSatiri, const QString &alan)
@@ -177,7 +76,7 @@ void hucreyeCiftTikla(GridView *grid, int tabloSatiri, const QString &alan)
 double sepetToplamiHepsi(const MemTable &t)
 {
     double toplam = 0;
-    const int c = kolon(t, "NETTUTAR");
+    const int c = fieldOf(t, "NETTUTAR");
     for (int r = 0; r < t.rowCount(); ++r)
         toplam += t.asDouble(r, c);
     return toplam;
@@ -216,6 +115,7 @@ private slots:
     void basarisizSiparis();
     void baglantiYok();
     void cariDegisir();
+    void eskiCarininUyarisiGosterilmez();
     void excelKaydet();
 
 private:
@@ -232,7 +132,7 @@ private:
     QList<qint64> sunucudakiSecimler(int carino) const;
 
     DemoServer m_server;
-    std::shared_ptr<KayitliSunucu> m_sunucu;
+    std::shared_ptr<NotingServer> m_sunucu;
     std::shared_ptr<RecordingPresenter> m_presenter;
     std::unique_ptr<ExitRecorder> m_exits;
     QStringList m_reports;
@@ -245,7 +145,7 @@ void TstSepet::initTestCase()
     QStandardPaths::setTestModeEnabled(true);
     QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
     QVERIFY2(!BilgisayarIdVer().isEmpty(), "this machine has no identity to enroll");
-    m_sunucu = m_server.startWith<KayitliSunucu>();
+    m_sunucu = m_server.startWith<NotingServer>();
     setClientVersion(*m_server.db, 1);
 
     m_presenter = std::make_shared<RecordingPresenter>();
@@ -272,11 +172,16 @@ void TstSepet::init()
     m_reports.clear();
     setUnhandledExceptionHandler([this](const QString &text) { m_reports << text; });
     sepetiBosalt(m_carino);
-    m_sunucu->unut();
+    m_sunucu->forget();
 }
 
 void TstSepet::cleanup()
 {
+    m_sunucu->holdWarnings = false;
+    while (m_sunucu->heldWarnings > 0) {
+        m_sunucu->releaseWarning();
+        QTest::qWait(20);
+    }
     // Nothing the tab did may have ended up in the general error report.
     QVERIFY2(m_reports.isEmpty(), qPrintable(m_reports.join(u'\n')));
     setUnhandledExceptionHandler({});
@@ -286,29 +191,7 @@ void TstSepet::cleanup()
 std::unique_ptr<TForm1> TstSepet::girisYap(int tip)
 {
     const std::optional<DemoServer::User> user = m_server.user(tip);
-    if (!user)
-        return nullptr;
-    m_server.enroll(user->name);
-    QFile::remove(ayarDosyasiYolu());
-    auto form = std::make_unique<TForm1>(m_server.ayarlar());
-    form->cariSecimi = [user](QWidget *, Connection &, TSonucBilgisi &bilgim) {
-        bilgim.setCARINO(user->accountId);
-        return 1;
-    };
-    QSignalSpy basladi(form.get(), &TForm1::acilisBitti);
-    auto surucu = whenShown<Tgirisform>([&](Tgirisform *g) {
-        QTest::keyClicks(g->adi, user->name);
-        QTest::keyClicks(g->sifre, user->password);
-        g->benihatirla->setChecked(false);
-        g->Button1->click();
-    });
-    if (!form->FormCreate())
-        return nullptr;
-    form->resize(1350, 710);
-    form->show();
-    if (basladi.isEmpty() && !basladi.wait(kWaitMs))
-        return nullptr;
-    return form;
+    return user ? loggedInWindow(m_server, *user, QSize(1350, 710)) : nullptr;
 }
 
 std::vector<Stok> TstSepet::stoklar(int adet) const
@@ -331,14 +214,11 @@ void TstSepet::sepetiBosalt(int carino)
 qint32 TstSepet::sepeteEkle(TForm1 &form, const Stok &s, double miktar)
 {
     // What the stock tab sends for a dealer: the stock, the quantity, the account and user.
-    const std::unique_ptr<Connection> c = form.bagc.clone();
-    c->open();
-    TServerMethods1Client proxy(c.get());
-    auto bilgi = std::make_unique<TSonucBilgisi>();
-    bilgi->Kopyala(form.sbilgi);
-    const qint32 sonuc = proxy.SepetEkle2(std::move(bilgi), form.sbilgi.CARINO(), s.no, s.barkod, s.adi, miktar, s.kdv,
-                                          s.fiyat, 0, form.sbilgi.Sirano(), 0, 0, 0, 0);
-    c->close();
+    qint32 sonuc = 0;
+    callRemoteOnClone(form.bagc, form.sbilgi, 0, [&](RemoteCall &call) {
+        sonuc = call.proxy().SepetEkle2(call.bilgi(), form.sbilgi.CARINO(), s.no, s.barkod, s.adi, miktar, s.kdv,
+                                        s.fiyat, 0, form.sbilgi.Sirano(), 0, 0, 0, 0);
+    }).rethrow();
     return sonuc;
 }
 
@@ -364,7 +244,7 @@ void TstSepet::gondermeyeHazirla(const QString &not_)
     t.Button5->click();
     hucreyeCiftTikla(t.cxGridDBTableView1, 0, QStringLiteral("SEC"));
     hucreyeCiftTikla(t.cxGridDBTableView1, 2, QStringLiteral("SEC"));
-    QCOMPARE(sutun(t.sepet, "SEC"), (QList<qint64>{1, 0, 1}));
+    QCOMPARE(integers(t.sepet, "SEC"), (QList<qint64>{1, 0, 1}));
     t.boxkargo->click(0);
     QVERIFY(t.kargocombo->count() > 2);
     t.kargocombo->setCurrentIndex(2);
@@ -403,9 +283,10 @@ void TstSepet::sekmeAcilir()
         QVERIFY(l->isHidden());
 
     // The overdue warning is what the server says for the account (empty included).
-    const std::unique_ptr<Connection> c = m_form->bagc.clone();
-    c->open();
-    const QString uyari = TServerMethods1Client(c.get()).CariVadeGunGecmismiBul(m_carino);
+    QString uyari;
+    QVERIFY(callRemoteOnClone(m_form->bagc, m_form->sbilgi, 0, [&](RemoteCall &call) {
+                uyari = call.proxy().CariVadeGunGecmismiBul(m_carino);
+            }).ok());
     QCOMPARE(t.lbluyarbakiye->text(), uyari);
 
     // Delivery options with the second one chosen; cargo types with none chosen.
@@ -451,7 +332,7 @@ void TstSepet::siparisGonderilir()
     t.SepetYukle();
     QCOMPARE(t.sepet.rowCount(), 3);
     QCOMPARE(m_form->sekmeBasligi(m_form->ssepet), QStringLiteral("3=Sepet"));
-    QCOMPARE(sutun(t.sepet, "STOKNO"), (QList<qint64>{s[0].no, s[1].no, s[2].no}));
+    QCOMPARE(integers(t.sepet, "STOKNO"), (QList<qint64>{s[0].no, s[1].no, s[2].no}));
     // New lines arrive marked, so the totals are those of all three.
     QCOMPARE(t.geneltoplaml->text(), formatNumber(sepetToplami(t.sepet).genelToplam, kTutarBicimi));
 
@@ -465,9 +346,9 @@ void TstSepet::siparisGonderilir()
     // Mark the first and the third line with a double click on "Seç".
     hucreyeCiftTikla(t.cxGridDBTableView1, 0, QStringLiteral("SEC"));
     hucreyeCiftTikla(t.cxGridDBTableView1, 2, QStringLiteral("SEC"));
-    QCOMPARE(sutun(t.sepet, "SEC"), (QList<qint64>{1, 0, 1}));
+    QCOMPARE(integers(t.sepet, "SEC"), (QList<qint64>{1, 0, 1}));
     QCOMPARE(sunucudakiSecimler(m_carino), (QList<qint64>{1, 0, 1}));
-    const int tutar = kolon(t.sepet, "TUTAR"), net = kolon(t.sepet, "NETTUTAR"), vergi = kolon(t.sepet, "VERGITUTARI");
+    const int tutar = fieldOf(t.sepet, "TUTAR"), net = fieldOf(t.sepet, "NETTUTAR"), vergi = fieldOf(t.sepet, "VERGITUTARI");
     const double a = Yuvarla(t.sepet.asDouble(0, tutar) + t.sepet.asDouble(2, tutar));
     const double g = Yuvarla(t.sepet.asDouble(0, net) + t.sepet.asDouble(2, net) + t.sepet.asDouble(0, vergi)
                              + t.sepet.asDouble(2, vergi));
@@ -539,7 +420,7 @@ void TstSepet::siparisGonderilir()
 
     // The unmarked line stays in the cart; the note box is empty again.
     QCOMPARE(t.sepet.rowCount(), 1);
-    QCOMPARE(sutun(t.sepet, "STOKNO"), QList<qint64>{s[1].no});
+    QCOMPARE(integers(t.sepet, "STOKNO"), QList<qint64>{s[1].no});
     QCOMPARE(m_form->sekmeBasligi(m_form->ssepet), QStringLiteral("1=Sepet"));
     QVERIFY(t.aciklamagir->toPlainText().isEmpty());
     QCOMPARE(t.aratoplaml->text(), QStringLiteral("0,00"));
@@ -604,22 +485,22 @@ void TstSepet::hepsiniSecKaldir()
         QCOMPARE(sepeteEkle(*m_form, s, 1), 1);
     sekmeyiAc(*m_form);
     t.Button5->click();
-    m_sunucu->unut();
+    m_sunucu->forget();
 
     m_form->araedit->setText(QStringLiteral("FREN"));
     m_form->sPageControl1->setFocus();
     t.Button4->click();
     // One stored mark per line, in table order.
     std::vector<qint32> gonderilen;
-    for (const KayitliSunucu::Secim &s : m_sunucu->secimler()) {
+    for (const NotingServer::Secim &s : m_sunucu->marks()) {
         QCOMPARE(s.secim, 1);
         gonderilen.push_back(s.sirano);
     }
     std::vector<qint32> siralar;
-    for (qint64 v : sutun(t.sepet, "SIRANO"))
+    for (qint64 v : integers(t.sepet, "SIRANO"))
         siralar.push_back(qint32(v));
     QCOMPARE(gonderilen, siralar);
-    QCOMPARE(sutun(t.sepet, "SEC"), (QList<qint64>{1, 1, 1, 1}));
+    QCOMPARE(integers(t.sepet, "SEC"), (QList<qint64>{1, 1, 1, 1}));
     QCOMPARE(sunucudakiSecimler(m_carino), (QList<qint64>{1, 1, 1, 1}));
     const SepetToplami hepsi = sepetToplami(t.sepet);
     QVERIFY(hepsi.genelToplam > 0);
@@ -629,10 +510,10 @@ void TstSepet::hepsiniSecKaldir()
     QCOMPARE(m_form->focusWidget(), m_form->araedit);
     QCOMPARE(m_form->araedit->selectedText(), QStringLiteral("FREN"));
 
-    m_sunucu->unut();
+    m_sunucu->forget();
     t.Button5->click();
-    QCOMPARE(int(m_sunucu->secimler().size()), 4);
-    QCOMPARE(sutun(t.sepet, "SEC"), (QList<qint64>{0, 0, 0, 0}));
+    QCOMPARE(int(m_sunucu->marks().size()), 4);
+    QCOMPARE(integers(t.sepet, "SEC"), (QList<qint64>{0, 0, 0, 0}));
     QCOMPARE(sunucudakiSecimler(m_carino), (QList<qint64>{0, 0, 0, 0}));
     QCOMPARE(t.geneltoplaml->text(), QStringLiteral("0,00"));
     QVERIFY(t.indiriml->isHidden());
@@ -663,18 +544,18 @@ void TstSepet::hepsiniSecSilinmisSatir()
     QPushButton *tus = secim ? t.Button4 : t.Button5;
     (secim ? t.Button5 : t.Button4)->click();
     const int eski = 1 - secim;
-    QCOMPARE(sutun(t.sepet, "SEC"), (QList<qint64>{eski, eski, eski, eski}));
+    QCOMPARE(integers(t.sepet, "SEC"), (QList<qint64>{eski, eski, eski, eski}));
 
     // The second line went from the cart elsewhere (another workstation) after the load.
-    const QList<qint64> siralar = sutun(t.sepet, "SIRANO");
+    const QList<qint64> siralar = integers(t.sepet, "SIRANO");
     m_server.db->change(QStringLiteral("DELETE FROM cart_lines WHERE id = ?"), {siralar.at(1)});
-    m_sunucu->unut();
+    m_sunucu->forget();
     m_presenter->requests.clear();
     tus->click();
 
     // The line the server refused keeps its mark; every other line still gets its own.
-    QCOMPARE(int(m_sunucu->secimler().size()), 4);
-    QCOMPARE(sutun(t.sepet, "SEC"), (QList<qint64>{secim, eski, secim, secim}));
+    QCOMPARE(int(m_sunucu->marks().size()), 4);
+    QCOMPARE(integers(t.sepet, "SEC"), (QList<qint64>{secim, eski, secim, secim}));
     QCOMPARE(sunucudakiSecimler(m_carino), (QList<qint64>{secim, secim, secim}));
     QCOMPARE(t.geneltoplaml->text(), formatNumber(sepetToplami(t.sepet).genelToplam, kTutarBicimi));
     QVERIFY2(m_presenter->requests.isEmpty(), qPrintable(m_presenter->texts().join(u'\n')));
@@ -698,12 +579,12 @@ void TstSepet::seciliHucreIsaretler()
     sekmeyiAc(*m_form);
     (baslangic ? t.Button4 : t.Button5)->click();
     const QString onceki = t.geneltoplaml->text();
-    m_sunucu->unut();
+    m_sunucu->forget();
 
     hucreyeCiftTikla(t.cxGridDBTableView1, 1, QStringLiteral("SEC"));
-    QCOMPARE(sutun(t.sepet, "SEC"), (QList<qint64>{baslangic, sonra}));
+    QCOMPARE(integers(t.sepet, "SEC"), (QList<qint64>{baslangic, sonra}));
     QCOMPARE(sunucudakiSecimler(m_carino), (QList<qint64>{baslangic, sonra}));
-    QCOMPARE(int(m_sunucu->secimler().size()), 1);
+    QCOMPARE(int(m_sunucu->marks().size()), 1);
     QVERIFY(t.geneltoplaml->text() != onceki);
     QCOMPARE(t.geneltoplaml->text(), formatNumber(sepetToplami(t.sepet).genelToplam, kTutarBicimi));
 
@@ -711,14 +592,14 @@ void TstSepet::seciliHucreIsaretler()
     QVERIFY(t.cxGridDBTableView1->setCurrentRow(1));
     t.cxGridDBTableView1->setCurrentField(u"SEC");
     t.SatirDegistir->trigger();
-    QCOMPARE(sutun(t.sepet, "SEC"), (QList<qint64>{baslangic, baslangic}));
+    QCOMPARE(integers(t.sepet, "SEC"), (QList<qint64>{baslangic, baslangic}));
     QCOMPARE(sunucudakiSecimler(m_carino), (QList<qint64>{baslangic, baslangic}));
 
     // A line the server no longer has keeps its mark in the table: it was never stored.
-    const qint32 sirano = qint32(sutun(t.sepet, "SIRANO").at(0));
+    const qint32 sirano = qint32(integers(t.sepet, "SIRANO").at(0));
     m_server.db->change(QStringLiteral("DELETE FROM cart_lines WHERE id = ?"), {sirano});
     hucreyeCiftTikla(t.cxGridDBTableView1, 0, QStringLiteral("SEC"));
-    QCOMPARE(sutun(t.sepet, "SEC").at(0), qint64(baslangic));
+    QCOMPARE(integers(t.sepet, "SEC").at(0), qint64(baslangic));
 }
 
 void TstSepet::satirDegisir_data()
@@ -740,9 +621,9 @@ void TstSepet::satirDegisir()
     sekmeyiAc(*m_form);
     const MemTable once = t.sepet;
     const int r = 1;
-    const auto metin = [&](const char *alan) { return once.asString(r, kolon(once, alan)); };
-    const auto sayi = [&](const char *alan) { return once.asDouble(r, kolon(once, alan)); };
-    const qint32 sirano = qint32(once.asInt(r, kolon(once, "SIRANO")));
+    const auto metin = [&](const char *alan) { return once.asString(r, fieldOf(once, alan)); };
+    const auto sayi = [&](const char *alan) { return once.asDouble(r, fieldOf(once, alan)); };
+    const qint32 sirano = qint32(once.asInt(r, fieldOf(once, "SIRANO")));
     QVERIFY2(sayi("INDIRIMORANI1") > 0, "the demo dealer has general discounts");
 
     QSignalSpy yuklendi(&t, &TSepetSekmesi::sepetYuklendi);
@@ -774,12 +655,12 @@ void TstSepet::satirDegisir()
     // A cell other than "Seç" opens the change of the line.
     hucreyeCiftTikla(t.cxGridDBTableView1, r, QStringLiteral("STOKADI"));
     QVERIFY(goruldu);
-    QCOMPARE(sutun(t.sepet, "SEC"), sutun(once, "SEC"));
+    QCOMPARE(integers(t.sepet, "SEC"), integers(once, "SEC"));
 
-    const std::vector<KayitliSunucu::Guncelleme> g = m_sunucu->guncellemeler();
+    const QList<NotingServer::Guncelleme> g = m_sunucu->updates();
     if (!onay) {
         QVERIFY(g.empty());
-        QCOMPARE(t.sepet.asDouble(r, kolon(t.sepet, "MIKTAR")), 2.0);
+        QCOMPARE(t.sepet.asDouble(r, fieldOf(t.sepet, "MIKTAR")), 2.0);
         return;
     }
     QCOMPARE(int(g.size()), 1);
@@ -789,16 +670,16 @@ void TstSepet::satirDegisir()
     QCOMPARE(g[0].miktar, double(yeniMiktar));
     QCOMPARE(g[0].kdv, double(qRound(sayi("KDV"))));
     QCOMPARE(g[0].fiyat, sayi("BIRIMFIYAT"));
-    QCOMPARE(g[0].ind[0], sayi("INDIRIMORANI1"));
-    QCOMPARE(g[0].ind[1], sayi("INDIRIMORANI2"));
-    QCOMPARE(g[0].ind[2], sayi("INDIRIMORANI3"));
-    QCOMPARE(g[0].ind[3], sayi("INDIRIMORANI4"));
+    QCOMPARE(g[0].oranlar[0], sayi("INDIRIMORANI1"));
+    QCOMPARE(g[0].oranlar[1], sayi("INDIRIMORANI2"));
+    QCOMPARE(g[0].oranlar[2], sayi("INDIRIMORANI3"));
+    QCOMPARE(g[0].oranlar[3], sayi("INDIRIMORANI4"));
     // Reloaded: the new quantity, the same rates.
     QVERIFY(!yuklendi.isEmpty());
-    QCOMPARE(t.sepet.asDouble(r, kolon(t.sepet, "MIKTAR")), double(yeniMiktar));
-    QCOMPARE(t.sepet.asDouble(r, kolon(t.sepet, "INDIRIMORANI1")), sayi("INDIRIMORANI1"));
-    QCOMPARE(t.sepet.asString(r, kolon(t.sepet, "INDIRIMYAZI")), metin("INDIRIMYAZI"));
-    QCOMPARE(t.sepet.asDouble(0, kolon(t.sepet, "MIKTAR")), 2.0);
+    QCOMPARE(t.sepet.asDouble(r, fieldOf(t.sepet, "MIKTAR")), double(yeniMiktar));
+    QCOMPARE(t.sepet.asDouble(r, fieldOf(t.sepet, "INDIRIMORANI1")), sayi("INDIRIMORANI1"));
+    QCOMPARE(t.sepet.asString(r, fieldOf(t.sepet, "INDIRIMYAZI")), metin("INDIRIMYAZI"));
+    QCOMPARE(t.sepet.asDouble(0, fieldOf(t.sepet, "MIKTAR")), 2.0);
 }
 
 void TstSepet::temsilciFiyatDegistirir()
@@ -824,8 +705,8 @@ void TstSepet::temsilciFiyatDegistirir()
         d->ParcaliTus1->click();
     });
     hucreyeCiftTikla(t.cxGridDBTableView1, 0, QStringLiteral("BARKOD"));
-    QCOMPARE(t.sepet.asDouble(0, kolon(t.sepet, "BIRIMFIYAT")), 123.45);
-    QCOMPARE(t.sepet.asDouble(0, kolon(t.sepet, "MIKTAR")), 4.0);
+    QCOMPARE(t.sepet.asDouble(0, fieldOf(t.sepet, "BIRIMFIYAT")), 123.45);
+    QCOMPARE(t.sepet.asDouble(0, fieldOf(t.sepet, "MIKTAR")), 4.0);
     sepetiBosalt(carino);
     m_server.enroll(m_server.user(3)->name);
 }
@@ -844,9 +725,9 @@ void TstSepet::satirSilinir()
     for (const Stok &s : stoklar(2))
         QCOMPARE(sepeteEkle(*m_form, s, 1), 1);
     sekmeyiAc(*m_form);
-    const qint32 sirano = qint32(sutun(t.sepet, "SIRANO").at(1));
-    const QString beklenen = t.sepet.asString(1, kolon(t.sepet, "BARKOD")) + QStringLiteral("-")
-                             + t.sepet.asString(1, kolon(t.sepet, "STOKADI"));
+    const qint32 sirano = qint32(integers(t.sepet, "SIRANO").at(1));
+    const QString beklenen = t.sepet.asString(1, fieldOf(t.sepet, "BARKOD")) + QStringLiteral("-")
+                             + t.sepet.asString(1, fieldOf(t.sepet, "STOKADI"));
 
     m_presenter->answer = evet ? ButtonYes : ButtonNo;
     QVERIFY(t.cxGridDBTableView1->setCurrentRow(1));
@@ -854,7 +735,7 @@ void TstSepet::satirSilinir()
     QCOMPARE(m_presenter->requests.first().text, QStringLiteral("Satırı silmek istiyor musunuz "));
     QCOMPARE(m_presenter->requests.first().kind, int(MessageQuestion));
     QCOMPARE(m_presenter->requests.first().defaultButton, int(ButtonNo));
-    const std::vector<KayitliSunucu::Silme> silinen = m_sunucu->silmeler();
+    const QList<NotingServer::Silme> silinen = m_sunucu->deletions();
     if (!evet) {
         QCOMPARE(m_presenter->requests.size(), 1);
         QVERIFY(silinen.empty());
@@ -868,7 +749,7 @@ void TstSepet::satirSilinir()
     QCOMPARE(m_presenter->texts().last(), QStringLiteral("Satır silindi !"));
     QCOMPARE(m_presenter->requests.last().kind, int(MessageInformation));
     QCOMPARE(t.sepet.rowCount(), 1);
-    QVERIFY(!sutun(t.sepet, "SIRANO").contains(sirano));
+    QVERIFY(!integers(t.sepet, "SIRANO").contains(sirano));
     QCOMPARE(sunucudakiSecimler(m_carino).size(), 1);
     QCOMPARE(m_form->sekmeBasligi(m_form->ssepet), QStringLiteral("1=Sepet"));
 }
@@ -972,7 +853,7 @@ void TstSepet::basarisizSiparis()
     const QString not_ = durum == u"uzun" ? QString(2001, u'x') : QStringLiteral("Kapıda ödeme");
     gondermeyeHazirla(not_);
     const int onceki = siparisSayisi(m_carino);
-    const QList<qint64> secimler = sutun(t.sepet, "SEC");
+    const QList<qint64> secimler = integers(t.sepet, "SEC");
     if (durum == u"isaretsiz") {
         // Someone else unmarked the lines meanwhile: the server has nothing to order.
         m_server.db->change(QStringLiteral("UPDATE cart_lines SET selected = 0 WHERE account_id = ?"), {m_carino});
@@ -990,7 +871,7 @@ void TstSepet::basarisizSiparis()
     // No order; the cart and the note as they were.
     QCOMPARE(siparisSayisi(m_carino), onceki);
     QCOMPARE(t.sepet.rowCount(), 3);
-    QCOMPARE(sutun(t.sepet, "SEC"), secimler);
+    QCOMPARE(integers(t.sepet, "SEC"), secimler);
     QCOMPARE(t.aciklamagir->toPlainText(), not_);
     QVERIFY(!m_form->bagc.isOpen());
 }
@@ -1000,7 +881,7 @@ void TstSepet::baglantiYok()
     TSepetSekmesi &t = sepet();
     gondermeyeHazirla(QStringLiteral("Bağlantısız"));
     const QString kargoYazisi = t.kargocombo->currentText();
-    const QList<qint64> satirlar = sutun(t.sepet, "SIRANO");
+    const QList<qint64> satirlar = integers(t.sepet, "SIRANO");
     const int onceki = siparisSayisi(m_carino);
     t.lbluyarbakiye->setText(QStringLiteral("eski uyarı"));
 
@@ -1011,7 +892,7 @@ void TstSepet::baglantiYok()
     sekmeyiAc(*m_form);
     QCOMPARE(m_presenter->texts(), (QStringList{kayip, kayip}));
     QCOMPARE(t.lbluyarbakiye->text(), QStringLiteral("eski uyarı"));
-    QCOMPARE(sutun(t.sepet, "SIRANO"), satirlar);
+    QCOMPARE(integers(t.sepet, "SIRANO"), satirlar);
     QCOMPARE(t.teslimbox->count(), 4);
     QCOMPARE(t.kargocombo->currentText(), kargoYazisi);
 
@@ -1021,7 +902,7 @@ void TstSepet::baglantiYok()
     t.Button1->click();
     QCOMPARE(m_presenter->texts(), (QStringList{kayip, QStringLiteral("Sipariş Göndermede Hata")}));
     QCOMPARE(t.aciklamagir->toPlainText(), QStringLiteral("Bağlantısız"));
-    QCOMPARE(sutun(t.sepet, "SIRANO"), satirlar);
+    QCOMPARE(integers(t.sepet, "SIRANO"), satirlar);
 
     m_form->bagc.Port = port;
     QCOMPARE(siparisSayisi(m_carino), onceki);
@@ -1053,12 +934,44 @@ void TstSepet::cariDegisir()
     emit form->cariDegisti();
     form->sbilgi.setCARINO(own);
     QCOMPARE(t.sepet.rowCount(), adet);
-    for (qint64 c : sutun(t.sepet, "CARINO"))
+    for (qint64 c : integers(t.sepet, "CARINO"))
         QCOMPARE(c, qint64(carino));
     QCOMPARE(form->sekmeBasligi(form->ssepet), QString::number(adet) + QStringLiteral("=Sepet"));
     t.SepetYukle();
     QCOMPARE(t.sepet.rowCount(), 0);
     m_server.enroll(m_server.user(3)->name);
+}
+
+void TstSepet::eskiCarininUyarisiGosterilmez()
+{
+    // The overdue warning asked for when the tab was shown arrives after a change of account:
+    // it is the old account's, so it is not shown.
+    TSepetSekmesi &t = sepet();
+    t.lbluyarbakiye->setText(QStringLiteral("eski uyarı"));
+    QSignalSpy uyari(&t, &TSepetSekmesi::bakiyeUyarisiBitti);
+    m_sunucu->holdWarnings = true;
+    if (m_form->sPageControl1->currentWidget() == m_form->ssepet)
+        m_form->sPageControl1->setCurrentWidget(m_form->sstoklistesi);
+    m_form->sPageControl1->setCurrentWidget(m_form->ssepet);
+    QTRY_COMPARE_WITH_TIMEOUT(int(m_sunucu->heldWarnings), 1, kWaitMs);
+
+    emit m_form->cariDegisti();
+    m_sunucu->holdWarnings = false;
+    m_sunucu->releaseWarning();
+    QTRY_COMPARE_WITH_TIMEOUT(int(m_sunucu->heldWarnings), 0, kWaitMs);
+    // Time for the answer to come back and its completion to be handled (or dropped).
+    QTest::qWait(500);
+    QCOMPARE(uyari.count(), 0);
+    QCOMPARE(t.lbluyarbakiye->text(), QStringLiteral("eski uyarı"));
+
+    // Shown again, the warning of the account now chosen comes in as before.
+    m_form->sPageControl1->setCurrentWidget(m_form->sstoklistesi);
+    m_form->sPageControl1->setCurrentWidget(m_form->ssepet);
+    // (It may come in while the cart loads.)
+    if (uyari.isEmpty())
+        QVERIFY(uyari.wait(kWaitMs));
+    QCOMPARE(uyari.count(), 1);
+    QVERIFY(t.lbluyarbakiye->text() != QStringLiteral("eski uyarı"));
 }
 
 void TstSepet::excelKaydet()

@@ -242,7 +242,7 @@ void TstStokAyarinti::satirHesabi()
     QFETCH(double, kdvDahil);
     QFETCH(double, tutar);
 
-    const StokSatirHesabi h = stokSatirHesapla(fiyat, adet, kdv, oranlar);
+    const SatirTutarlari h = satirTutarlariHesapla(fiyat, adet, kdv, oranlar);
     // The discount is kept unrounded; the box shows two decimals.
     QCOMPARE(Yuvarla(h.indirim), indirim);
     QCOMPARE(h.kdvDahilBirim, kdvDahil);

@@ -5,12 +5,16 @@
 #include "demoserver.h"
 #include "dispatch.h"
 #include "guidriver.h"
+#include "loggedinwindow.h"
+#include "notingserver.h"
+#include "tablefields.h"
 #include "turkcetus.h"
 
 #include "app/sepetsekmesi.h"
 #include "app/stokgridi.h"
 #include "app/stoksekmesi.h"
 #include "app/tform1.h"
+#include "dialogs/ordering/tumsiparisler.h"
 #include "common/errorreport.h"
 #include "common/sysinfo.h"
 #include "dialogs/ordering/stokayarinti.h"
@@ -45,92 +49,6 @@ namespace {
 
 constexpr int kWaitMs = 60000;
 
-// What SepetEkle2 was called with.
-struct Ekleme
-{
-    qint32 carino = 0, stokno = 0, verenid = 0, k = 0;
-    QString barkod, stokadi;
-    double miktar = 0, kdv = 0, fiyat = 0;
-    std::array<double, 4> oranlar{};
-};
-
-// The server's own methods; StokAraGetir, SepetEkle2 and SepetGuncelle2 note their arguments
-// first. A search can be held (`tut`) until `birak()`, or made to fail (`aramaHatasi`).
-class KayitliSunucu final : public TServerMethods1
-{
-public:
-    using TServerMethods1::TServerMethods1;
-
-    EncodedTable StokAraGetir(const QString &kod, std::unique_ptr<TSonucBilgisi> bilgi) override
-    {
-        {
-            QMutexLocker lock(&m_mutex);
-            m_aramalar << kod;
-        }
-        if (tut) {
-            ++bekleyen;
-            m_kapi.acquire();
-            --bekleyen;
-        }
-        if (aramaHatasi)
-            throw CallError(u"EVexorTestError"_s, u"arama başarısız"_s);
-        return TServerMethods1::StokAraGetir(kod, std::move(bilgi));
-    }
-
-    qint32 SepetEkle2(std::unique_ptr<TSonucBilgisi> bilgim, qint32 carino, qint32 stokno, const QString &barkod,
-                      const QString &stokadi, double miktar, double kdv, double fiyat, double ind1, qint32 verenid, qint32 k,
-                      double ind2, double ind3, double ind4) override
-    {
-        {
-            QMutexLocker lock(&m_mutex);
-            m_eklemeler.append({carino, stokno, verenid, k, barkod, stokadi, miktar, kdv, fiyat, {ind1, ind2, ind3, ind4}});
-        }
-        return TServerMethods1::SepetEkle2(std::move(bilgim), carino, stokno, barkod, stokadi, miktar, kdv, fiyat, ind1,
-                                           verenid, k, ind2, ind3, ind4);
-    }
-
-    qint32 SepetGuncelle2(std::unique_ptr<TSonucBilgisi> bilgim, qint32 carino, qint32 stokno, const QString &barkod,
-                          const QString &stokadi, double miktar, double kdv, double fiyat, double ind1, qint32 verenid,
-                          qint32 _sepetsirano, double ind2, double ind3, double ind4) override
-    {
-        ++guncellemeler;
-        return TServerMethods1::SepetGuncelle2(std::move(bilgim), carino, stokno, barkod, stokadi, miktar, kdv, fiyat, ind1,
-                                               verenid, _sepetsirano, ind2, ind3, ind4);
-    }
-
-    QStringList aramalar()
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_aramalar;
-    }
-    QList<Ekleme> eklemeler()
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_eklemeler;
-    }
-    void sifirla()
-    {
-        QMutexLocker lock(&m_mutex);
-        m_aramalar.clear();
-        m_eklemeler.clear();
-        guncellemeler = 0;
-        tut = false;
-        aramaHatasi = false;
-    }
-    void birak() { m_kapi.release(); }
-
-    std::atomic<bool> tut{false};
-    std::atomic<bool> aramaHatasi{false};
-    std::atomic<int> bekleyen{0};
-    std::atomic<int> guncellemeler{0};
-
-private:
-    QMutex m_mutex;
-    QStringList m_aramalar;
-    QList<Ekleme> m_eklemeler;
-    QSemaphore m_kapi;
-};
-
 // Rows of the grid's table by their stock numbers, in the order of the table.
 QList<qint32> stokNumaralari(const MemTable &t)
 {
@@ -139,16 +57,6 @@ QList<qint32> stokNumaralari(const MemTable &t)
     for (int r = 0; c >= 0 && r < t.rowCount(); ++r)
         n << qint32(t.asInt(r, c));
     return n;
-}
-
-double deger(const MemTable &t, int row, const QString &field)
-{
-    return t.asDouble(row, t.fieldIndex(field));
-}
-
-QString metin(const MemTable &t, int row, const QString &field)
-{
-    return t.asString(row, t.fieldIndex(field));
 }
 
 } // namespace
@@ -199,7 +107,7 @@ private:
     void sepetiBosalt(int account);
 
     DemoServer m_server;
-    std::shared_ptr<KayitliSunucu> m_sunucu;
+    std::shared_ptr<NotingServer> m_sunucu;
     std::shared_ptr<RecordingPresenter> m_presenter;
     QStringList m_reports;
     std::optional<DemoServer::User> m_dealer;
@@ -211,7 +119,7 @@ void TstStokSekmesi::initTestCase()
     QStandardPaths::setTestModeEnabled(true);
     QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
     QVERIFY2(!BilgisayarIdVer().isEmpty(), "this machine has no identity to enroll");
-    m_sunucu = m_server.startWith<KayitliSunucu>();
+    m_sunucu = m_server.startWith<NotingServer>();
 
     m_dealer = m_server.user(3);
     m_rep = m_server.user(1);
@@ -221,9 +129,9 @@ void TstStokSekmesi::initTestCase()
 
 void TstStokSekmesi::cleanupTestCase()
 {
-    m_sunucu->tut = false;
-    while (m_sunucu->bekleyen > 0)
-        m_sunucu->birak();
+    m_sunucu->holdSearches = false;
+    while (m_sunucu->heldSearches > 0)
+        m_sunucu->releaseSearch();
     m_server.stop();
 }
 
@@ -233,14 +141,14 @@ void TstStokSekmesi::init()
     setMessagePresenter(m_presenter);
     m_reports.clear();
     setUnhandledExceptionHandler([this](const QString &text) { m_reports << text; });
-    m_sunucu->sifirla();
+    m_sunucu->forget();
 }
 
 void TstStokSekmesi::cleanup()
 {
-    m_sunucu->tut = false;
-    while (m_sunucu->bekleyen > 0) {
-        m_sunucu->birak();
+    m_sunucu->holdSearches = false;
+    while (m_sunucu->heldSearches > 0) {
+        m_sunucu->releaseSearch();
         QTest::qWait(20);
     }
     QVERIFY2(m_reports.isEmpty(), qPrintable(m_reports.join(u'\n')));
@@ -250,28 +158,7 @@ void TstStokSekmesi::cleanup()
 
 std::unique_ptr<TForm1> TstStokSekmesi::girisYap(const DemoServer::User &user, int width)
 {
-    m_server.enroll(user.name);
-    auto form = std::make_unique<TForm1>(m_server.ayarlar());
-    const int account = user.accountId;
-    form->cariSecimi = [account](QWidget *, Connection &, TSonucBilgisi &bilgim) {
-        bilgim.setCARINO(account);
-        bilgim.setCariAdi(u"SEÇİLEN CARİ"_s);
-        return 1;
-    };
-    QSignalSpy started(form.get(), &TForm1::acilisBitti);
-    auto driver = whenShown<Tgirisform>([&](Tgirisform *g) {
-        g->adi->setText(user.name);
-        g->sifre->setText(user.password);
-        g->Button1->click();
-    });
-    if (!form->FormCreate())
-        return nullptr;
-    if (started.isEmpty() && !started.wait(kWaitMs))
-        return nullptr;
-    form->resize(width, 800);
-    form->show();
-    if (!QTest::qWaitForWindowExposed(form.get()))
-        return nullptr;
+    std::unique_ptr<TForm1> form = loggedInWindow(m_server, user, QSize(width, 800));
     // The start-up sequence may have said something (banners, counts); that is not ours.
     m_presenter->requests.clear();
     return form;
@@ -346,7 +233,7 @@ void TstStokSekmesi::search()
     ara(*form, typed, enter);
     // The box shows what was sent: folded capitals.
     QCOMPARE(form->araedit->text(), sent);
-    QCOMPARE(m_sunucu->aramalar(), QStringList{sent});
+    QCOMPARE(m_sunucu->searches(), QStringList{sent});
     QVERIFY2(m_presenter->requests.isEmpty(), qPrintable(m_presenter->texts().join(u'\n')));
 
     // The grid shows the server's rows in the server's order, the caption their number.
@@ -387,14 +274,14 @@ void TstStokSekmesi::tooShort()
     const QList<qint32> before = stokNumaralari(form->stokSekmesi->stok);
     QVERIFY(!before.isEmpty());
     form->sPageControl1->setCurrentWidget(form->ssepet);
-    m_sunucu->sifirla();
+    m_sunucu->forget();
 
     ara(*form, typed, true, false);
     QCOMPARE(m_presenter->texts(), QStringList{kAzHarfUyarisi});
     QCOMPARE(m_presenter->requests.first().kind, int(MessageWarning));
     // Nothing was asked and nothing else changed; the stock tab came to the front.
     QTest::qWait(100);
-    QVERIFY(m_sunucu->aramalar().isEmpty());
+    QVERIFY(m_sunucu->searches().isEmpty());
     QCOMPARE(stokNumaralari(form->stokSekmesi->stok), before);
     QCOMPARE(form->sekmeBasligi(form->sstoklistesi), QString::number(before.size()) + u"=Stok Listesi"_s);
     QCOMPARE(form->sPageControl1->currentWidget(), form->sstoklistesi);
@@ -411,10 +298,10 @@ void TstStokSekmesi::nothingStartsTwice()
     const int found = s.stok.rowCount();
     QVERIFY(found > 0);
 
-    m_sunucu->tut = true;
+    m_sunucu->holdSearches = true;
     QSignalSpy done(&s, &TStokSekmesi::aramaTamamlandi);
     ara(*form, u"disk"_s, true, false);
-    QTRY_COMPARE_WITH_TIMEOUT(int(m_sunucu->bekleyen), 1, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(int(m_sunucu->heldSearches), 1, kWaitMs);
 
     // Searching: the box is disabled, the busy indicator shows, the grid is detached.
     QVERIFY(s.aramaSuruyor());
@@ -429,14 +316,14 @@ void TstStokSekmesi::nothingStartsTwice()
     s.SpeedButton1Click();
     form->resize(1100, 800);
     QTest::qWait(200);
-    QCOMPARE(m_sunucu->aramalar(), (QStringList{u"FREN"_s, u"DISK"_s}));
+    QCOMPARE(m_sunucu->searches(), (QStringList{u"FREN"_s, u"DISK"_s}));
     QCOMPARE(form->araedit->text(), u"DISK"_s);
     QVERIFY(m_presenter->requests.isEmpty());
     QCOMPARE(done.count(), 0);
     QVERIFY(!s.cxGrid1DBTableView1->isColumnShown(kFiyatBilgisiAlani));
 
-    m_sunucu->tut = false;
-    m_sunucu->birak();
+    m_sunucu->holdSearches = false;
+    m_sunucu->releaseSearch();
     QVERIFY(done.wait(kWaitMs));
     QCOMPARE(done.count(), 1);
     const std::vector<int> expected = findStocks(*m_server.db, u"DISK");
@@ -469,7 +356,7 @@ void TstStokSekmesi::failure()
     if (serverDown)
         form->bagc.Port = closedLoopbackPort();
     else
-        m_sunucu->aramaHatasi = true;
+        m_sunucu->failSearches = true;
     ara(*form, u"disk"_s);
     QCOMPARE(m_presenter->texts(), QStringList{kBaglantiKurulamiyor});
     QCOMPARE(m_presenter->requests.first().kind, int(MessageError));
@@ -482,7 +369,7 @@ void TstStokSekmesi::failure()
 
     // The box works again once the server answers.
     form->bagc.Port = port;
-    m_sunucu->aramaHatasi = false;
+    m_sunucu->failSearches = false;
     m_presenter->requests.clear();
     ara(*form, u"disk"_s);
     QVERIFY(m_presenter->requests.isEmpty());
@@ -515,7 +402,7 @@ void TstStokSekmesi::clearButton()
     QVERIFY(form->araedit->text().isEmpty());
     QCOMPARE(QApplication::focusWidget(), form->araedit);
     QVERIFY(!s.cxGrid1DBTableView1->headerFilter(u"MARKA").isActive());
-    QCOMPARE(m_sunucu->aramalar().size(), 1);
+    QCOMPARE(m_sunucu->searches().size(), 1);
 }
 
 void TstStokSekmesi::accountChangeDuringSearch()
@@ -528,16 +415,16 @@ void TstStokSekmesi::accountChangeDuringSearch()
     ara(*form, u"fren"_s);
     QVERIFY(s.stok.rowCount() > 0);
 
-    m_sunucu->tut = true;
+    m_sunucu->holdSearches = true;
     QSignalSpy done(&s, &TStokSekmesi::aramaTamamlandi);
     ara(*form, u"disk"_s, true, false);
-    QTRY_COMPARE_WITH_TIMEOUT(int(m_sunucu->bekleyen), 1, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(int(m_sunucu->heldSearches), 1, kWaitMs);
     form->CariDegistir();
     QCOMPARE(s.stok.rowCount(), 0);
     QCOMPARE(form->sekmeBasligi(form->sstoklistesi), u"0=Stok Listesi"_s);
 
-    m_sunucu->tut = false;
-    m_sunucu->birak();
+    m_sunucu->holdSearches = false;
+    m_sunucu->releaseSearch();
     QVERIFY(done.wait(kWaitMs));
     QCOMPARE(s.stok.rowCount(), 0);
     QCOMPARE(s.cxGrid1DBTableView1->rowCount(), 0);
@@ -639,7 +526,32 @@ void TstStokSekmesi::contextMenu()
 
     ara(*form, u"fren"_s);
     QVERIFY(s.stok.rowCount() > 2);
+    // The main window's item opens the all-orders window for the focused stock, with the
+    // columns of a dealer of kind 3 (no "Durum", no "Eldeki").
+    emit s.stokMenu->aboutToShow();
+    QVERIFY(s.SiparisleriGoster->isEnabled());
+    QVERIFY(s.cxGrid1DBTableView1->setCurrentRow(1));
+    qint32 pencereStokno = -1;
+    QList<qint64> satirStoklari;
+    bool durum = true, eldeki = true;
+    auto surucu = whenShown<Ttumsiparisler>([&](Ttumsiparisler *w) {
+        pencereStokno = w->stokno;
+        const int c = w->bakiyesepet.fieldIndex(u"STOK_STOKNO");
+        for (int r = 0; c >= 0 && r < w->bakiyesepet.rowCount(); ++r)
+            satirStoklari << w->bakiyesepet.asInt(r, c);
+        durum = w->grid()->isColumnShown(u"DURUM");
+        eldeki = w->grid()->isColumnShown(u"ELDEKI");
+        w->Button1->click();
+    });
+    s.SiparisleriGoster->trigger();
+    QCOMPARE(pencereStokno, stokNumaralari(s.stok).at(1));
+    for (qint64 stokno : satirStoklari)
+        QCOMPARE(stokno, qint64(pencereStokno));
+    QVERIFY(!durum);
+    QVERIFY(!eldeki);
+
     // Without the all-orders window the item is offered disabled and does nothing.
+    s.tumSiparisleriGoster = {};
     emit s.stokMenu->aboutToShow();
     QVERIFY(!s.SiparisleriGoster->isEnabled());
     QList<qint32> shown;
@@ -685,9 +597,9 @@ void TstStokSekmesi::dealerAdd()
     const int row = stokNumaralari(s.stok).indexOf(stokno);
     QVERIFY(row >= 0);
     const MemTable &t = s.stok;
-    QCOMPARE(qint64(deger(t, row, u"K"_s)), qint64(campaignStock ? 1 : 0));
-    const std::array<double, 4> rowRates = {deger(t, row, u"IND1"_s), deger(t, row, u"IND2"_s), deger(t, row, u"IND3"_s),
-                                            deger(t, row, u"IND4"_s)};
+    QCOMPARE(qint64(number(t, row, u"K"_s)), qint64(campaignStock ? 1 : 0));
+    const std::array<double, 4> rowRates = {number(t, row, u"IND1"_s), number(t, row, u"IND2"_s), number(t, row, u"IND3"_s),
+                                            number(t, row, u"IND4"_s)};
     if (!campaignStock)
         QCOMPARE(rowRates, (std::array<double, 4>{10, 5, 0, 2.5}));
 
@@ -696,16 +608,16 @@ void TstStokSekmesi::dealerAdd()
         seen = true;
         QCOMPARE(d->windowTitle(), u"Sepete Ekle"_s);
         QCOMPARE(d->_stokno, stokno);
-        QCOMPARE(d->barkod->text(), metin(t, row, u"BARKOD"_s));
-        QCOMPARE(d->adi->text(), metin(t, row, u"ADI"_s));
+        QCOMPARE(d->barkod->text(), text(t, row, u"BARKOD"_s));
+        QCOMPARE(d->adi->text(), text(t, row, u"ADI"_s));
         QCOMPARE(d->finishkod->text(), code);
-        QCOMPARE(d->marka->text(), metin(t, row, u"MARKA"_s));
-        QCOMPARE(d->model->text(), metin(t, row, u"MODEL"_s));
-        QCOMPARE(d->kdvoran, deger(t, row, u"KDV"_s));
-        QCOMPARE(d->birimfiyat->value(), deger(t, row, u"FIYAT"_s));
+        QCOMPARE(d->marka->text(), text(t, row, u"MARKA"_s));
+        QCOMPARE(d->model->text(), text(t, row, u"MODEL"_s));
+        QCOMPARE(d->kdvoran, number(t, row, u"KDV"_s));
+        QCOMPARE(d->birimfiyat->value(), number(t, row, u"FIYAT"_s));
         QVERIFY(d->birimfiyat->isReadOnly());
         QCOMPARE((std::array<double, 4>{d->ind1, d->ind2, d->ind3, d->ind4}), rowRates);
-        const QString discount = metin(t, row, u"INDIRIMYAZI"_s);
+        const QString discount = text(t, row, u"INDIRIMYAZI"_s);
         if (campaignStock) {
             QCOMPARE(d->Label2->text(), u"Kampanyalı Fiyat:"_s);
             QCOMPARE(d->indirimoran->text(), u"Kampanyalı "_s + discount);
@@ -729,17 +641,17 @@ void TstStokSekmesi::dealerAdd()
     }
     QVERIFY(seen);
 
-    const QList<Ekleme> sent = m_sunucu->eklemeler();
+    const QList<NotingServer::Ekleme> sent = m_sunucu->adds();
     QCOMPARE(sent.size(), 1);
-    const Ekleme &e = sent.first();
+    const NotingServer::Ekleme &e = sent.first();
     QCOMPARE(e.carino, account);
     QCOMPARE(e.stokno, stokno);
     QCOMPARE(e.verenid, form->sbilgi.Sirano());
-    QCOMPARE(e.barkod, metin(t, row, u"BARKOD"_s));
-    QCOMPARE(e.stokadi, metin(t, row, u"ADI"_s));
+    QCOMPARE(e.barkod, text(t, row, u"BARKOD"_s));
+    QCOMPARE(e.stokadi, text(t, row, u"ADI"_s));
     QCOMPARE(e.miktar, 3.0);
-    QCOMPARE(e.kdv, double(qRound(deger(t, row, u"KDV"_s))));
-    QCOMPARE(e.fiyat, deger(t, row, u"FIYAT"_s));
+    QCOMPARE(e.kdv, double(qRound(number(t, row, u"KDV"_s))));
+    QCOMPARE(e.fiyat, number(t, row, u"FIYAT"_s));
     QCOMPARE(e.oranlar, rowRates);
     QCOMPARE(e.k, campaignStock ? 1 : 0);
 
@@ -769,7 +681,7 @@ void TstStokSekmesi::dealerCancels()
     });
     cift(*form, stokNo(code));
     QVERIFY(seen);
-    QVERIFY(m_sunucu->eklemeler().isEmpty());
+    QVERIFY(m_sunucu->adds().isEmpty());
     QVERIFY(!m_server.db->scalar(u"SELECT id FROM cart_lines WHERE account_id = ?"_s, {form->sbilgi.CARINO()}));
     QVERIFY(m_presenter->requests.isEmpty());
 }
@@ -792,11 +704,11 @@ void TstStokSekmesi::representativeAdd()
     auto driver = whenShown<TstokayarintiAdmin>([&](TstokayarintiAdmin *d) {
         seen = true;
         QCOMPARE(d->stokNo(), stokno);
-        QCOMPARE(d->birimfiyat->value(), deger(s.stok, row, u"FIYAT"_s));
-        QCOMPARE(d->edindirim1->value(), deger(s.stok, row, u"IND1"_s));
+        QCOMPARE(d->birimfiyat->value(), number(s.stok, row, u"FIYAT"_s));
+        QCOMPARE(d->edindirim1->value(), number(s.stok, row, u"IND1"_s));
         QVERIFY(!d->birimfiyat->isReadOnly());
         QVERIFY(d->GridPanel2->isVisible());
-        QCOMPARE(d->indirimoran->text(), u"İndirim: %"_s + metin(s.stok, row, u"INDIRIMYAZI"_s));
+        QCOMPARE(d->indirimoran->text(), u"İndirim: %"_s + text(s.stok, row, u"INDIRIMYAZI"_s));
         const std::pair<TutarKutusu *, QString> typed[] = {
             {d->birimfiyat, u"12,5"_s}, {d->edindirim1, u"7"_s}, {d->edindirim2, u"3,5"_s},
             {d->edindirim3, u"0"_s},    {d->edindirim4, u"1"_s}};
@@ -814,7 +726,7 @@ void TstStokSekmesi::representativeAdd()
     cift(*form, stokno);
     QVERIFY(seen);
 
-    const QList<Ekleme> sent = m_sunucu->eklemeler();
+    const QList<NotingServer::Ekleme> sent = m_sunucu->adds();
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent.first().fiyat, 12.5);
     QCOMPARE(sent.first().oranlar, (std::array<double, 4>{7, 3.5, 0, 1}));
@@ -860,8 +772,8 @@ void TstStokSekmesi::alreadyInCart()
     cift(*form, stokno);
     // The line's change: its quantity in the dialog, SepetGuncelle2, still one line.
     QCOMPARE(shownQuantity, 5);
-    QVERIFY(m_sunucu->eklemeler().isEmpty());
-    QCOMPARE(int(m_sunucu->guncellemeler), 1);
+    QVERIFY(m_sunucu->adds().isEmpty());
+    QCOMPARE(int(m_sunucu->updates().size()), 1);
     QSqlQuery q = m_server.db->exec(u"SELECT quantity FROM cart_lines WHERE account_id = ?"_s, {account});
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toDouble(), 7.0);

@@ -80,19 +80,6 @@ LineAmounts lineAmounts(double quantity, double unitPrice, const Discounts &disc
     return a;
 }
 
-LineAmounts dialogLineAmounts(double quantity, double unitPrice, const Discounts &discounts, double vatRate)
-{
-    const SatirTutarlari s = satirTutarlariHesapla(unitPrice, quantity, vatRate, discounts.rates);
-    LineAmounts a;
-    a.amount = round2(s.brut);
-    a.net = s.satirNet;
-    a.discount = round2(a.amount - a.net);
-    a.netUnitPrice = s.birimNet;
-    a.total = s.genelTutar;
-    a.vat = round2(a.total - a.net);
-    return a;
-}
-
 StockPrice stockPrice(double listPrice, double campaignPrice, bool onCampaign, double vatRate,
                       const Discounts &accountDiscounts)
 {

@@ -31,8 +31,9 @@ double combinedRate(const Discounts &discounts);
 // account discount is given; their text is "NET".
 QString discountText(const Discounts &discounts, bool campaign = false);
 
-// The amounts of one cart, order or invoice line, each rounded to two decimals (halves away
-// from zero), in the order they are derived:
+// The amounts of one invoice line, each rounded to two decimals (halves away from zero), in
+// the order they are derived (cart, order and balance lines use the stock dialog's arithmetic,
+// `satirTutarlariHesapla` in common/satirhesabi.h, instead):
 //   amount   = quantity x unit price                      TUTAR
 //   net      = amount after the successive discounts      NETTUTAR
 //   discount = amount - net                               INDIRIMTUTAR
@@ -49,13 +50,6 @@ struct LineAmounts
     double netUnitPrice = 0;
 };
 LineAmounts lineAmounts(double quantity, double unitPrice, const Discounts &discounts, double vatRate);
-
-// The same figures as the stock dialog derives them while a quantity is typed, so that a cart
-// line, its order line, the balances and the reports repeat the dialog to the cent:
-//   amount = quantity x unit price; net = that after the successive discounts;
-//   discount = amount - net; netUnit = net / quantity;
-//   total = (netUnit with VAT, rounded) x quantity (the dialog's "Tutar"); vat = total - net.
-LineAmounts dialogLineAmounts(double quantity, double unitPrice, const Discounts &discounts, double vatRate);
 
 // What one stock costs one account, as the stock lists show it.
 struct StockPrice

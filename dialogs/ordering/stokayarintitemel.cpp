@@ -3,6 +3,7 @@
 #include "stokhesap.h"
 #include "tutarkutusu.h"
 
+#include "common/satirhesabi.h"
 #include "server/webadresleri.h"
 
 #include "platform/vexorstyle.h"
@@ -257,7 +258,7 @@ double TStokAyarintiTemel::miktar() const
 
 void TStokAyarintiTemel::Hesapla()
 {
-    const StokSatirHesabi h = stokSatirHesapla(birimfiyat->value(), hesapMiktari(adet->text()), kdvoran, oranlar());
+    const SatirTutarlari h = satirTutarlariHesapla(birimfiyat->value(), hesapMiktari(adet->text()), kdvoran, oranlar());
     indtutar->setValue(h.indirim);
     kdvdahiltutar->setValue(h.kdvDahilBirim);
     geneltutar->setValue(h.genelTutar);

@@ -1,6 +1,5 @@
 #include "stokhesap.h"
 
-#include "common/satirhesabi.h"
 #include "server/errors.h"
 
 #include <QLocale>
@@ -8,13 +7,6 @@
 #include <cmath>
 
 namespace vexor {
-
-StokSatirHesabi stokSatirHesapla(double birimFiyat, double adet, double kdvOran,
-                                 const std::array<double, 4> &oranlar)
-{
-    const SatirTutarlari s = satirTutarlariHesapla(birimFiyat, adet, kdvOran, oranlar);
-    return StokSatirHesabi{s.indirim, s.kdvDahilBirim, s.genelTutar};
-}
 
 double miktarCevir(const QString &text)
 {

@@ -6,20 +6,8 @@
 
 namespace vexor {
 
-// What the stock dialog shows for one line: the discount amount (not rounded; the box shows
-// it with two decimals), the VAT-inclusive unit price and the line total.
-struct StokSatirHesabi
-{
-    double indirim = 0;
-    double kdvDahilBirim = 0;
-    double genelTutar = 0;
-};
-
-// Price x quantity, the four successive rates in percent (a rate <= 0 is skipped, one above
-// 100 counts as 100), VAT in percent (18 is 18 %). A quantity of 0 has no unit net, so the
-// VAT-inclusive price and the total are 0.
-StokSatirHesabi stokSatirHesapla(double birimFiyat, double adet, double kdvOran,
-                                 const std::array<double, 4> &oranlar);
+// The line arithmetic the dialog shows (discount, VAT-inclusive unit price, total) is
+// satirTutarlariHesapla of common/satirhesabi.h, the one the server's cart uses too.
 
 // The quantity a caller sends after a confirmation: the quantity box's text read as a decimal
 // number with the user's number format (QLocale()). Text that is no number (empty, a lone

@@ -1,0 +1,120 @@
+#include "gridtab.h"
+
+#include "kolonkurali.h"
+#include "tabcontext.h"
+
+#include "common/formats.h"
+#include "common/mesaj.h"
+#include "platform/grid/gridview.h"
+#include "proxim.h"
+#include "server/baglantiac.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QLayout>
+#include <QPointer>
+
+#include <memory>
+
+namespace vexor {
+
+GridTab::GridTab(TabContext &context, QWidget *page, GridColumns columns, std::optional<KuralGridi> rules)
+    : QObject(page)
+    , m_context(context)
+    , m_page(page)
+    , m_grid(new GridView(columns, page))
+    , m_columns(std::move(columns))
+    , m_rulesGrid(rules)
+{
+    m_grid->setHeaderHeight(40);
+    m_grid->setFooterVisible(true);
+    // Rows of another account must not appear: what runs now is out of date.
+    connect(&context, &TabContext::accountChanged, this, [this] { m_guard.invalidate(); });
+}
+
+void GridTab::applyColumnRules()
+{
+    if (!m_rulesGrid)
+        return;
+    const QList<KolonKurali> rules = m_context.rules().kolonlari(*m_rulesGrid);
+    if (m_appliedRules && *m_appliedRules == rules)
+        return;
+    m_appliedRules = rules;
+    m_hiddenByRules.clear();
+    for (const KolonKurali &k : rules) {
+        if (!k.goster)
+            m_hiddenByRules << k.alan;
+    }
+    m_grid->setColumns(kolonKurallariniUygula(m_columns, rules));
+}
+
+void GridTab::load(Load job)
+{
+    applyColumnRules();
+    if (!m_loading) {
+        m_loading = true;
+        if (job.busy)
+            job.busy->setVisible(true);
+        m_grid->setEnabled(false);
+        m_grid->detach();
+        m_grid->beginUpdate();
+    }
+    ++m_running;
+
+    auto finished = std::make_shared<bool>(false);
+    QPointer<GridTab> self(this);
+    auto fetch = job.fetch;
+    loadInBackground(
+        this, m_guard.newLoad(), m_context.connection(), m_context.session(),
+        [fetch](RemoteCall &call) -> MemTable {
+            MemTable rows = fetch(call.proxy(), call.session());
+            FloatAlanBicimle(rows);
+            return rows;
+        },
+        [this, job, finished](const RemoteOutcome &outcome, MemTable &rows) {
+            *finished = true;
+            finish(job, outcome.ok() ? &rows : nullptr, outcome.ok() ? LoadOutcome::Loaded : LoadOutcome::Failed);
+        },
+        [this, job, finished] {
+            *finished = true;
+            finish(job, nullptr, LoadOutcome::Dropped);
+        });
+
+    if (job.wait) {
+        // Like the connection opener on the UI thread: windows keep painting, the user waits.
+        while (!*finished && self)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+    }
+}
+
+void GridTab::finish(const Load &job, MemTable *rows, LoadOutcome outcome)
+{
+    --m_running;
+    if (rows)
+        *job.table = std::move(*rows);
+    else if (outcome == LoadOutcome::Failed && job.failed)
+        job.failed();
+    // A dropped load gives the grid back only when no other is running: the newest one shows
+    // its rows when it ends.
+    if (m_loading && (outcome != LoadOutcome::Dropped || m_running == 0)) {
+        m_loading = false;
+        m_grid->setTable(job.table);
+        // Enabled before the update ends, so that a resize that came meanwhile is caught up.
+        m_grid->setEnabled(true);
+        m_grid->endUpdate();
+        if (job.busy)
+            job.busy->setVisible(false);
+    }
+    if (outcome == LoadOutcome::Loaded) {
+        m_grid->applyWidthRule();
+        if (!job.title.isEmpty())
+            m_context.writeBadge(m_page, QString::number(job.table->rowCount()) + u'=' + job.title);
+    } else if (outcome == LoadOutcome::Failed) {
+        MesajGoster(kBaglantiKurulamiyor, MessageError, kButtonsOk, ButtonOk);
+    }
+    if (job.done)
+        job.done(outcome);
+    emit loadFinished();
+}
+
+} // namespace vexor
