@@ -41,6 +41,8 @@ bool TForm1::FormCreate()
 
     bagc.HostName = m_ayarlar.saticiSunucusu;
     bagc.Port = m_ayarlar.port;
+    bagc.Tls = m_ayarlar.tls;
+    bagc.CaFile = m_ayarlar.caDosyasi;
 
     webSitesi->setText(m_adresler.webSitesi());
 
@@ -100,6 +102,8 @@ void TForm1::GeriBildirimKaydet()
     DSClientCallbackChannelManager1.Port = bagc.Port;
     DSClientCallbackChannelManager1.UserName = bagc.UserName;
     DSClientCallbackChannelManager1.Password = bagc.Password;
+    DSClientCallbackChannelManager1.Tls = bagc.Tls;
+    DSClientCallbackChannelManager1.CaFile = bagc.CaFile;
     DSClientCallbackChannelManager1.registerCallback(std::make_shared<TGeriBildirim>(this));
 }
 

@@ -32,6 +32,7 @@ void AppServer::start()
     options.host = m_settings.host;
     options.port = m_settings.port;
     options.threads = m_settings.ioThreads;
+    options.tls = m_settings.transport();
     m_http = std::make_unique<HttpServer>(options, [this](HttpRequest &&req, HttpResponder respond) {
         handle(std::move(req), std::move(respond));
     });

@@ -1,9 +1,11 @@
 #include "httpserver.h"
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
 
 #include <QDebug>
 
@@ -24,36 +26,56 @@ std::string errorBody(const char *className, const char *message)
     return std::string("{\"error\":{\"class\":\"") + className + "\",\"message\":\"" + message + "\"}}";
 }
 
-class Session : public std::enable_shared_from_this<Session>
+// One connection; `Stream` is beast::tcp_stream for plain HTTP or an ssl_stream over one.
+template<class Stream>
+class Session : public std::enable_shared_from_this<Session<Stream>>
 {
 public:
+    template<class... Tls>
     Session(tcp::socket socket, const HttpServer::Options &options, const HttpHandler &handler,
-            std::atomic<int> &writesInFlight)
-        : m_stream(std::move(socket))
+            std::atomic<int> &writesInFlight, Tls &...tls)
+        : m_stream(std::move(socket), tls...)
         , m_options(options)
         , m_handler(handler)
         , m_writesInFlight(writesInFlight)
     {
         beast::error_code ec;
-        m_stream.socket().set_option(tcp::no_delay(true), ec);
-        const auto remote = m_stream.socket().remote_endpoint(ec);
+        socket_().set_option(tcp::no_delay(true), ec);
+        const auto remote = socket_().remote_endpoint(ec);
         if (!ec)
             m_remote = remote.address().to_string();
     }
 
     void start()
     {
-        asio::dispatch(m_stream.get_executor(), [self = shared_from_this()] { self->read(); });
+        asio::dispatch(m_stream.get_executor(), [self = this->shared_from_this()] {
+            if constexpr (std::is_same_v<Stream, beast::tcp_stream>) {
+                self->read();
+            } else {
+                // The handshake first; a client that does not finish it in time is dropped.
+                self->lowest().expires_after(std::chrono::seconds(30));
+                self->m_stream.async_handshake(asio::ssl::stream_base::server, [self](beast::error_code ec) {
+                    if (ec) {
+                        self->close();
+                        return;
+                    }
+                    self->read();
+                });
+            }
+        });
     }
 
 private:
+    beast::tcp_stream &lowest() { return beast::get_lowest_layer(m_stream); }
+    tcp::socket &socket_() { return lowest().socket(); }
+
     void read()
     {
         m_parser.emplace();
         m_parser->body_limit(m_options.maxBodyBytes);
-        m_stream.expires_after(std::chrono::seconds(m_options.idleTimeoutSeconds));
+        lowest().expires_after(std::chrono::seconds(m_options.idleTimeoutSeconds));
         http::async_read(m_stream, m_buffer, *m_parser,
-                         [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onRead(ec); });
+                         [self = this->shared_from_this()](beast::error_code ec, std::size_t) { self->onRead(ec); });
     }
 
     void onRead(beast::error_code ec)
@@ -67,7 +89,8 @@ private:
         }
         if (ec) {
             if (ec != http::error::end_of_stream && ec != beast::error::timeout && ec != asio::error::eof
-                && ec != asio::error::connection_reset && ec != asio::error::operation_aborted) {
+                && ec != asio::error::connection_reset && ec != asio::error::operation_aborted
+                && ec.category() != asio::error::get_ssl_category() && ec != asio::ssl::error::stream_truncated) {
                 // A malformed request gets a plain answer before the connection is dropped.
                 HttpResponse res;
                 res.status = 400;
@@ -87,9 +110,9 @@ private:
         request.remoteAddress = m_remote;
         request.authorization = std::string(req[http::field::authorization]);
         // No time-out while the handler works: a long poll may wait for minutes.
-        m_stream.expires_never();
+        lowest().expires_never();
         auto responded = std::make_shared<std::atomic_bool>(false);
-        HttpResponder responder = [self = shared_from_this(), responded](HttpResponse res) {
+        HttpResponder responder = [self = this->shared_from_this(), responded](HttpResponse res) {
             if (responded->exchange(true))
                 return;
             asio::post(self->m_stream.get_executor(), [self, res = std::move(res)]() mutable {
@@ -117,9 +140,9 @@ private:
         msg->keep_alive(keepAlive);
         msg->body() = std::move(res.body);
         msg->prepare_payload();
-        m_stream.expires_after(std::chrono::seconds(m_options.idleTimeoutSeconds));
+        lowest().expires_after(std::chrono::seconds(m_options.idleTimeoutSeconds));
         ++m_writesInFlight;
-        http::async_write(m_stream, *msg, [self = shared_from_this(), msg](beast::error_code ec, std::size_t) {
+        http::async_write(m_stream, *msg, [self = this->shared_from_this(), msg](beast::error_code ec, std::size_t) {
             --self->m_writesInFlight;
             if (ec || !msg->keep_alive()) {
                 self->close();
@@ -132,11 +155,11 @@ private:
     void close()
     {
         beast::error_code ec;
-        m_stream.socket().shutdown(tcp::socket::shutdown_send, ec);
-        m_stream.socket().close(ec);
+        socket_().shutdown(tcp::socket::shutdown_send, ec);
+        socket_().close(ec);
     }
 
-    beast::tcp_stream m_stream;
+    Stream m_stream;
     beast::flat_buffer m_buffer;
     std::optional<http::request_parser<http::string_body>> m_parser;
     const HttpServer::Options &m_options;
@@ -167,8 +190,14 @@ struct HttpServer::Impl
         acceptor->async_accept(asio::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
             if (ec == asio::error::operation_aborted || !acceptor->is_open())
                 return;
-            if (!ec)
-                std::make_shared<Session>(std::move(socket), options, handler, writesInFlight)->start();
+            if (!ec) {
+                if (options.tls)
+                    std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(std::move(socket), options, handler,
+                                                                                    writesInFlight, *options.tls)
+                        ->start();
+                else
+                    std::make_shared<Session<beast::tcp_stream>>(std::move(socket), options, handler, writesInFlight)->start();
+            }
             accept();
         });
     }
@@ -231,6 +260,21 @@ void HttpServer::stop()
     d->threads.clear();
     beast::error_code ec;
     d->acceptor->close(ec);
+}
+
+std::shared_ptr<asio::ssl::context> HttpServer::tlsContext(const QString &certificateFile, const QString &keyFile)
+{
+    auto context = std::make_shared<asio::ssl::context>(asio::ssl::context::tls_server);
+    context->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2
+                         | asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 | asio::ssl::context::no_tlsv1_1);
+    beast::error_code ec;
+    context->use_certificate_chain_file(certificateFile.toStdString(), ec);
+    if (ec)
+        throw std::runtime_error("cannot use the certificate " + certificateFile.toStdString() + ": " + ec.message());
+    context->use_private_key_file(keyFile.toStdString(), asio::ssl::context::pem, ec);
+    if (ec)
+        throw std::runtime_error("cannot use the key " + keyFile.toStdString() + ": " + ec.message());
+    return context;
 }
 
 std::uint16_t HttpServer::port() const

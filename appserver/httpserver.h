@@ -9,6 +9,10 @@
 #include <utility>
 #include <vector>
 
+namespace boost::asio::ssl {
+class context;
+}
+
 namespace vexor {
 
 struct HttpRequest
@@ -45,7 +49,13 @@ public:
         int threads = 2;
         std::size_t maxBodyBytes = 8u * 1024 * 1024;
         int idleTimeoutSeconds = 300;
+        // With a context every connection speaks TLS (the handshake first); without, plain HTTP.
+        std::shared_ptr<boost::asio::ssl::context> tls;
     };
+
+    // A server-side TLS context of a PEM certificate chain and its private key; throws
+    // std::runtime_error naming the file that cannot be used.
+    static std::shared_ptr<boost::asio::ssl::context> tlsContext(const QString &certificateFile, const QString &keyFile);
 
     HttpServer(Options options, HttpHandler handler);
     ~HttpServer();

@@ -1,6 +1,9 @@
 #include "settings.h"
 
+#include "httpserver.h"
 #include "mailmessage.h"
+
+#include <QHostAddress>
 
 #include <QDir>
 #include <QFileInfo>
@@ -91,6 +94,20 @@ static MailSettings readMail(QSettings &ini, const QString &path)
     return m;
 }
 
+std::shared_ptr<boost::asio::ssl::context> ServerSettings::transport() const
+{
+    if (tlsCertificate.isEmpty() != tlsKey.isEmpty())
+        throw std::runtime_error("[server] certificate= and key= go together");
+    if (!tlsCertificate.isEmpty())
+        return HttpServer::tlsContext(tlsCertificate, tlsKey);
+    // Credentials travel with every call: in clear only where nobody else can listen.
+    const QHostAddress address(host);
+    if (!allowPlainHttp && !address.isLoopback())
+        throw std::runtime_error("plain HTTP on " + host.toStdString()
+                                 + " would send passwords in clear; set certificate= and key= (or allowplain=1)");
+    return nullptr;
+}
+
 ServerSettings ServerSettings::fromFile(const QString &path)
 {
     ServerSettings s;
@@ -111,6 +128,13 @@ ServerSettings ServerSettings::fromFile(const QString &path)
     // A relative setup path is read beside the settings file, wherever the server was started.
     if (!s.setupFile.isEmpty() && QFileInfo(s.setupFile).isRelative())
         s.setupFile = info.absoluteDir().filePath(s.setupFile);
+    for (auto [key, target] : {std::pair{"certificate", &s.tlsCertificate}, std::pair{"key", &s.tlsKey}}) {
+        *target = readText(ini, key, QString()).trimmed();
+        if (!target->isEmpty() && QFileInfo(*target).isRelative())
+            *target = info.absoluteDir().filePath(*target);
+    }
+    s.allowPlainHttp = readText(ini, "allowplain", QStringLiteral("0")).trimmed() == QLatin1String("1");
+    s.webTls = readText(ini, "webtls", QStringLiteral("1")).trimmed() != QLatin1String("0");
     s.ioThreads = readNumber<int>(ini, "iothreads", s.ioThreads, path);
     s.workerThreads = readNumber<int>(ini, "workers", s.workerThreads, path);
     ini.endGroup();

@@ -4,6 +4,11 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <memory>
+
+namespace boost::asio::ssl {
+class context;
+}
 
 namespace vexor {
 
@@ -40,6 +45,20 @@ struct ServerSettings
     double usdRate = 0;
     double eurRate = 0;
     MailSettings mail;
+    // TLS for remote methods, channel and web pages: a PEM certificate chain and its key
+    // (relative paths beside the settings file). Without them the server speaks plain HTTP,
+    // which it refuses on an address other than loopback unless allowplain=1.
+    QString tlsCertificate;
+    QString tlsKey;
+    bool allowPlainHttp = false;
+    // webtls=0 keeps the web pages in plain HTTP on loopback while methods and channel use TLS
+    // (the client's web pages trust only the system's authorities, not cafile=).
+    bool webTls = true;
+
+    // The TLS context of the settings, or null for plain HTTP; throws std::runtime_error for a
+    // certificate or key that cannot be used, only one of the two, or plain HTTP where it is
+    // not allowed.
+    std::shared_ptr<boost::asio::ssl::context> transport() const;
 
     // Reads the file; a missing file leaves the defaults, an unreadable one throws
     // std::runtime_error with a clear message.

@@ -418,6 +418,10 @@ void WebServer::start()
     options.threads = m_settings.ioThreads;
     options.maxBodyBytes = WebSite::kMaxBodyBytes;
     options.idleTimeoutSeconds = 60;
+    ServerSettings transport = m_settings;
+    if (!transport.webTls)
+        transport.tlsCertificate = transport.tlsKey = QString();
+    options.tls = transport.transport();
     m_http = std::make_unique<HttpServer>(options, [this, site = m_site](HttpRequest &&request, HttpResponder respond) {
         m_workers.start([site, request = std::move(request), respond = std::move(respond)] { respond(site->handle(request)); });
     });

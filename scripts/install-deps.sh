@@ -13,7 +13,7 @@ packages=(
   qt6-webengine-dev
   xvfb xauth imagemagick xdotool
   fonts-dejavu-core poppler-utils
-  libcrypt-dev
+  libcrypt-dev libssl-dev openssl
 )
 
 missing=()

@@ -8,6 +8,9 @@
 # profile of its own, "Giriş" pressed by xdotool), and a screenshot of the logged-in main
 # window is saved; the script says where.
 #
+# The remote methods and the notification channel run over TLS with a self-signed demo
+# certificate made here (openssl); the client trusts it through cafile= in its settings.
+#
 #   VEXOR_PORT (9090), VEXOR_WEB_PORT (9091)   loopback ports of the server
 #   VEXOR_BUILD_DIR (build/)                   where to build
 set -euo pipefail
@@ -52,7 +55,24 @@ fi
 echo "== This machine logs in as $dealer"
 "$server_bin" enroll --db "$db" --machine local --user "$dealer"
 
-"$server_bin" serve --host 127.0.0.1 --port "$port" --web-port "$web_port" --db "$db" >"$demo/server.log" 2>&1 &
+# A self-signed certificate for this machine's loopback name and address, made once.
+if [ ! -s "$demo/demo-cert.pem" ] || [ ! -s "$demo/demo-key.pem" ]; then
+  openssl req -x509 -newkey rsa:2048 -nodes -days 365 -subj "/CN=localhost" \
+    -addext "subjectAltName=DNS:localhost,IP:127.0.0.1" \
+    -keyout "$demo/demo-key.pem" -out "$demo/demo-cert.pem" 2>/dev/null
+  chmod 600 "$demo/demo-key.pem"
+fi
+cat >"$demo/vexor-server.ini" <<INI
+; vexor-server settings of the demo, written by scripts/run.sh.
+[server]
+certificate=demo-cert.pem
+key=demo-key.pem
+; the client's web pages trust only the system's authorities, so they stay plain on loopback
+webtls=0
+INI
+
+"$server_bin" serve --config "$demo/vexor-server.ini" --host 127.0.0.1 --port "$port" --web-port "$web_port" --db "$db" \
+  >"$demo/server.log" 2>&1 &
 server=$!
 trap 'kill "$server" 2>/dev/null || true' EXIT
 for _ in $(seq 100); do
@@ -64,7 +84,7 @@ for _ in $(seq 100); do
   fi
   sleep 0.1
 done
-echo "== vexor-server runs on 127.0.0.1:$port (web endpoints on port $web_port, pid $server; log $demo/server.log)"
+echo "== vexor-server runs on 127.0.0.1:$port over TLS (web endpoints on port $web_port, pid $server; log $demo/server.log)"
 
 # The client's installation settings, beside the executable.
 settings="$(dirname "$client_bin")/vexor-b2b.ini"
@@ -73,6 +93,8 @@ cat >"$settings" <<INI
 [server]
 host=127.0.0.1
 port=$port
+tls=1
+cafile=$demo/demo-cert.pem
 
 [web]
 vendor=http://127.0.0.1:$web_port/

@@ -40,6 +40,8 @@ struct ChannelSettings
     int pauseMs = 0;
     QString userName;
     QString password;
+    bool tls = false;
+    QString caFile;
 };
 
 struct Incoming
@@ -179,6 +181,8 @@ void ChannelManager::State::run(const std::shared_ptr<State> &self)
     connection.ReadTimeoutMs = s.readTimeoutMs;
     connection.UserName = s.userName;
     connection.Password = s.password;
+    connection.Tls = s.tls;
+    connection.CaFile = s.caFile;
     // Answers to the last notifications; kept until a poll carrying them has been answered.
     std::vector<std::string> replies;
     int pauseMs = s.pauseMs;
@@ -259,7 +263,7 @@ void ChannelManager::registerCallback(std::shared_ptr<RemoteCallback> callback)
     if (d->thread.joinable())
         return;
     d->settings = {HostName, Port, ChannelName, ManagerId, ConnectTimeoutMs, ReadTimeoutMs, std::max(1, ReconnectPauseMs),
-                   UserName, Password};
+                   UserName, Password, Tls, CaFile};
     d->clientId = newClientId();
     d->stopping = false;
     d->thread = std::thread(&State::run, d);
@@ -289,6 +293,8 @@ void ChannelManager::stop()
     leave.ReadTimeoutMs = kLeaveTimeoutMs;
     leave.UserName = s.userName;
     leave.Password = s.password;
+    leave.Tls = s.tls;
+    leave.CaFile = s.caFile;
     try {
         leave.open();
         JsonWriter w;

@@ -30,6 +30,9 @@ public:
     // The logged-in user's credentials; every poll carries them like a remote call.
     QString UserName;
     QString Password;
+    // TLS as the remote-call connection has it.
+    bool Tls = false;
+    QString CaFile;
     int ConnectTimeoutMs = 5000;
     // Above the server's longest hold of a poll (25 s), so a quiet channel is not a failure.
     int ReadTimeoutMs = 60000;

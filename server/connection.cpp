@@ -6,8 +6,10 @@
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -33,8 +35,23 @@ constexpr std::size_t kParserPadding = 64;
 struct Connection::Impl
 {
     asio::io_context ioc;
+    // One of the two is set while connected: the plain stream, or the TLS stream over one.
     std::optional<beast::tcp_stream> stream;
+    std::optional<asio::ssl::context> tlsContext;
+    std::optional<beast::ssl_stream<beast::tcp_stream>> tls;
     beast::flat_buffer buffer;
+
+    beast::tcp_stream &lowest() { return tls ? beast::get_lowest_layer(*tls) : *stream; }
+
+    // Runs `step(stream)` on whichever stream is in use.
+    template<class Step>
+    void onStream(Step &&step)
+    {
+        if (tls)
+            step(*tls);
+        else
+            step(*stream);
+    }
     bool open = false;
     // The server ended a keep-alive exchange cleanly; the next call may connect again.
     bool reopen = false;
@@ -51,11 +68,12 @@ struct Connection::Impl
 
     void drop() noexcept
     {
-        if (stream) {
+        if (stream || tls) {
             beast::error_code ignored;
-            stream->socket().shutdown(tcp::socket::shutdown_both, ignored);
-            stream->socket().close(ignored);
+            lowest().socket().shutdown(tcp::socket::shutdown_both, ignored);
+            lowest().socket().close(ignored);
         }
+        tls.reset();
         stream.reset();
         buffer.clear();
         open = false;
@@ -92,6 +110,8 @@ std::unique_ptr<Connection> Connection::clone() const
     copy->ReadTimeoutMs = ReadTimeoutMs;
     copy->UserName = UserName;
     copy->Password = Password;
+    copy->Tls = Tls;
+    copy->CaFile = CaFile;
     return copy;
 }
 
@@ -142,14 +162,34 @@ void Connection::open()
     if (ec)
         throw ConnectionError(describe(HostName, Port, ec));
 
-    d->stream.emplace(d->ioc);
-    d->stream->expires_after(std::chrono::milliseconds(ConnectTimeoutMs));
-    ec = d->run([&](auto handler) { d->stream->async_connect(endpoints, handler); });
+    if (Tls) {
+        d->tlsContext.emplace(asio::ssl::context::tls_client);
+        d->tlsContext->set_verify_mode(asio::ssl::verify_peer);
+        if (CaFile.isEmpty())
+            d->tlsContext->set_default_verify_paths(ec);
+        else
+            d->tlsContext->load_verify_file(CaFile.toStdString(), ec);
+        if (ec)
+            throw ConnectionError(QStringLiteral("%1 okunamadı (%2)").arg(CaFile, QString::fromStdString(ec.message())));
+        // The certificate must name the host we meant to reach.
+        d->tlsContext->set_verify_callback(asio::ssl::host_name_verification(host));
+        d->tls.emplace(d->ioc, *d->tlsContext);
+        SSL_set_tlsext_host_name(d->tls->native_handle(), host.c_str());
+    } else {
+        d->stream.emplace(d->ioc);
+    }
+    d->lowest().expires_after(std::chrono::milliseconds(ConnectTimeoutMs));
+    ec = d->run([&](auto handler) { d->lowest().async_connect(endpoints, handler); });
+    if (!ec && d->tls) {
+        // Nothing is sent before the server has proved who it is.
+        d->lowest().expires_after(std::chrono::milliseconds(ConnectTimeoutMs));
+        ec = d->run([&](auto handler) { d->tls->async_handshake(asio::ssl::stream_base::client, handler); });
+    }
     if (ec) {
         d->drop();
         throw ConnectionError(describe(HostName, Port, ec));
     }
-    d->stream->socket().set_option(tcp::no_delay(true), ec);
+    d->lowest().socket().set_option(tcp::no_delay(true), ec);
 
     // The greeting proves that a server of our protocol answers, not just any listener.
     http::request<http::empty_body> req{http::verb::get, targetFor(ContextPath, "hello"), 11};
@@ -157,11 +197,11 @@ void Connection::open()
     setAuthorization(req, UserName, Password);
     req.keep_alive(true);
     http::response<http::string_body> res;
-    d->stream->expires_after(std::chrono::milliseconds(ConnectTimeoutMs));
-    ec = d->run([&](auto handler) { http::async_write(*d->stream, req, handler); });
+    d->lowest().expires_after(std::chrono::milliseconds(ConnectTimeoutMs));
+    ec = d->run([&](auto handler) { d->onStream([&](auto &s) { http::async_write(s, req, handler); }); });
     if (!ec) {
-        d->stream->expires_after(std::chrono::milliseconds(ConnectTimeoutMs));
-        ec = d->run([&](auto handler) { http::async_read(*d->stream, d->buffer, res, handler); });
+        d->lowest().expires_after(std::chrono::milliseconds(ConnectTimeoutMs));
+        ec = d->run([&](auto handler) { d->onStream([&](auto &s) { http::async_read(s, d->buffer, res, handler); }); });
     }
     if (ec) {
         d->drop();
@@ -195,13 +235,13 @@ Connection::Reply Connection::post(std::string_view path, std::string_view body)
     req.body().assign(body.data(), body.size());
     req.prepare_payload();
 
-    d->stream->expires_after(std::chrono::milliseconds(ReadTimeoutMs));
-    beast::error_code ec = d->run([&](auto handler) { http::async_write(*d->stream, req, handler); });
+    d->lowest().expires_after(std::chrono::milliseconds(ReadTimeoutMs));
+    beast::error_code ec = d->run([&](auto handler) { d->onStream([&](auto &s) { http::async_write(s, req, handler); }); });
     http::response_parser<http::string_body> parser;
     parser.body_limit(kMaxReplyBytes);
     if (!ec) {
-        d->stream->expires_after(std::chrono::milliseconds(ReadTimeoutMs));
-        ec = d->run([&](auto handler) { http::async_read(*d->stream, d->buffer, parser, handler); });
+        d->lowest().expires_after(std::chrono::milliseconds(ReadTimeoutMs));
+        ec = d->run([&](auto handler) { d->onStream([&](auto &s) { http::async_read(s, d->buffer, parser, handler); }); });
     }
     if (ec) {
         d->drop();

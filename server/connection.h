@@ -31,6 +31,11 @@ public:
     // authorization), so the server knows who calls. Empty: the request goes without.
     QString UserName;
     QString Password;
+    // TLS: the server's certificate must be valid for HostName and signed by a trusted
+    // authority (the system's, or the one in CaFile, a PEM file); otherwise open() fails before
+    // anything is sent.
+    bool Tls = false;
+    QString CaFile;
 
     // A new, closed connection with the same settings, credentials included.
     std::unique_ptr<Connection> clone() const;

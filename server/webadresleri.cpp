@@ -59,6 +59,18 @@ KurulumAyarOkumasi kurulumAyarlariniOku(const QString &path)
         else
             a.port = port;
     }
+    if (file.contains(QStringLiteral("server/tls"))) {
+        const QString text = file.value(QStringLiteral("server/tls")).toString().trimmed();
+        if (text != u"0" && text != u"1")
+            problem(QStringLiteral("[server] tls"), text, QStringLiteral("0 ya da 1 olmalı"));
+        else
+            a.tls = text == u"1";
+    }
+    if (file.contains(QStringLiteral("server/cafile"))) {
+        const QString text = file.value(QStringLiteral("server/cafile")).toString().trimmed();
+        if (!text.isEmpty())
+            a.caDosyasi = QFileInfo(text).isRelative() ? info.absoluteDir().filePath(text) : text;
+    }
     auto root = [&](const QString &key, QString &target) {
         if (!file.contains(key))
             return;
@@ -98,7 +110,10 @@ bool kurulumAyarlariniYaz(const QString &path, const KurulumAyarlari &ayarlar, Q
         "vendor=%3\n"
         "update=%4\n")
         .arg(ayarlar.saticiSunucusu).arg(ayarlar.port).arg(ayarlar.saticiWebKoku, ayarlar.guncellemeKoku);
-    file.write(text.toUtf8());
+    QString all = text;
+    if (ayarlar.tls || !ayarlar.caDosyasi.isEmpty())
+        all.replace(QStringLiteral("\n\n[web]"), QStringLiteral("\ntls=%1\ncafile=%2\n\n[web]").arg(ayarlar.tls ? 1 : 0).arg(ayarlar.caDosyasi));
+    file.write(all.toUtf8());
     if (!file.commit()) {
         if (hata)
             *hata = file.errorString();

@@ -14,6 +14,10 @@ struct KurulumAyarlari
 {
     QString saticiSunucusu = QStringLiteral("127.0.0.1");
     int port = 9090;
+    // tls=1: the connection to the server speaks TLS and checks its certificate against the
+    // system's authorities, or against cafile= (a PEM file; relative to the settings file).
+    bool tls = false;
+    QString caDosyasi;
     // Roots are "http://host[:port]/[path/]", always with the trailing slash.
     QString saticiWebKoku = QStringLiteral("http://127.0.0.1:9091/");
     QString guncellemeKoku = QStringLiteral("http://127.0.0.1:9091/");
@@ -31,7 +35,7 @@ struct KurulumAyarOkumasi
 };
 
 // Reads the installation settings:
-//   [server]  host=127.0.0.1   port=9090
+//   [server]  host=127.0.0.1   port=9090   tls=0|1   cafile=ca.pem
 //   [web]     vendor=http://127.0.0.1:9091/   update=http://127.0.0.1:9091/
 // A missing file gives the defaults without a problem; an unreadable or malformed file, or a
 // key with an unusable value, gives the defaults for what it concerns and says so.
