@@ -5,6 +5,7 @@
 #include "tabcontext.h"
 
 #include "dialogs/login/webtarayici.h"
+#include "dialogs/ordering/tumsiparisler.h"
 #include "platform/gifresim.h"
 #include "platform/grid/gridicons.h"
 #include "platform/marquee.h"
@@ -73,6 +74,7 @@ TForm1::TForm1(const KurulumAyarlari &ayarlar, QWidget *parent)
     m_sekmeBaglami->setSearchBox(araedit);
     connect(this, &TForm1::cariDegisti, m_sekmeBaglami, &TabContext::accountHasChanged);
     stokSekmesi = new TStokSekmesi(*m_sekmeBaglami, sstoklistesi, SearchBar{araedit, SpeedButton2, SpeedButton1, gifstokara});
+    stokSekmesi->tumSiparisleriGoster = [this](qint32 stokno) { TumSiparisleriGoster(this, bagc, sbilgi, stokno); };
     sepetSekmesi = new TSepetSekmesi(*m_sekmeBaglami, ssepet);
 }
 

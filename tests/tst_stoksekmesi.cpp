@@ -14,6 +14,7 @@
 #include "app/stokgridi.h"
 #include "app/stoksekmesi.h"
 #include "app/tform1.h"
+#include "dialogs/ordering/tumsiparisler.h"
 #include "common/errorreport.h"
 #include "common/sysinfo.h"
 #include "dialogs/ordering/stokayarinti.h"
@@ -525,7 +526,32 @@ void TstStokSekmesi::contextMenu()
 
     ara(*form, u"fren"_s);
     QVERIFY(s.stok.rowCount() > 2);
+    // The main window's item opens the all-orders window for the focused stock, with the
+    // columns of a dealer of kind 3 (no "Durum", no "Eldeki").
+    emit s.stokMenu->aboutToShow();
+    QVERIFY(s.SiparisleriGoster->isEnabled());
+    QVERIFY(s.cxGrid1DBTableView1->setCurrentRow(1));
+    qint32 pencereStokno = -1;
+    QList<qint64> satirStoklari;
+    bool durum = true, eldeki = true;
+    auto surucu = whenShown<Ttumsiparisler>([&](Ttumsiparisler *w) {
+        pencereStokno = w->stokno;
+        const int c = w->bakiyesepet.fieldIndex(u"STOK_STOKNO");
+        for (int r = 0; c >= 0 && r < w->bakiyesepet.rowCount(); ++r)
+            satirStoklari << w->bakiyesepet.asInt(r, c);
+        durum = w->grid()->isColumnShown(u"DURUM");
+        eldeki = w->grid()->isColumnShown(u"ELDEKI");
+        w->Button1->click();
+    });
+    s.SiparisleriGoster->trigger();
+    QCOMPARE(pencereStokno, stokNumaralari(s.stok).at(1));
+    for (qint64 stokno : satirStoklari)
+        QCOMPARE(stokno, qint64(pencereStokno));
+    QVERIFY(!durum);
+    QVERIFY(!eldeki);
+
     // Without the all-orders window the item is offered disabled and does nothing.
+    s.tumSiparisleriGoster = {};
     emit s.stokMenu->aboutToShow();
     QVERIFY(!s.SiparisleriGoster->isEnabled());
     QList<qint32> shown;

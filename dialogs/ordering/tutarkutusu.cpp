@@ -28,10 +28,22 @@ void TutarKutusu::setValue(double value)
         emit valueChanged(m_deger);
 }
 
+void TutarKutusu::setBirim(const QString &birim)
+{
+    m_birim = birim;
+    bicimle();
+}
+
 void TutarKutusu::yazildi(const QString &text)
 {
+    QString sayi = text.trimmed();
+    const QString birim = m_birim.trimmed();
+    if (!birim.isEmpty() && sayi.endsWith(birim))
+        sayi = sayi.chopped(birim.size()).trimmed();
     bool ok = false;
-    const double deger = QLocale().toDouble(text.trimmed(), &ok);
+    double deger = QLocale().toDouble(sayi, &ok);
+    if (ok && m_ustSinir > 0 && deger > m_ustSinir)
+        deger = m_ustSinir;
     if (!ok || !std::isfinite(deger) || deger == m_deger)
         return;
     m_deger = deger;
@@ -40,7 +52,7 @@ void TutarKutusu::yazildi(const QString &text)
 
 void TutarKutusu::bicimle()
 {
-    const QString text = formatNumber(m_deger, kTutarBicimi);
+    const QString text = formatNumber(m_deger, kTutarBicimi) + m_birim;
     if (text != this->text())
         setText(text);
 }

@@ -19,6 +19,11 @@ public:
     double value() const { return m_deger; }
     void setValue(double value);
 
+    // A unit shown after the amount (" TL"); typed text may carry it or leave it out.
+    void setBirim(const QString &birim);
+    // The largest value the box takes; more reads as this (0 or less: no limit).
+    void setUstSinir(double ustSinir) { m_ustSinir = ustSinir; }
+
 signals:
     // A key was released in the box (the stock dialogs recalculate then).
     void keyReleased();
@@ -34,6 +39,8 @@ private:
     void bicimle();
 
     double m_deger = 0;
+    double m_ustSinir = 0;
+    QString m_birim;
 };
 
 } // namespace vexor
