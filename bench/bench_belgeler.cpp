@@ -61,7 +61,8 @@ int main(int argc, char **argv)
     QElapsedTimer tohum;
     tohum.start();
     const DemoSummary demo = seedDemoData(*db, DemoOptions{});
-    std::printf("demo data seeded in %.1f s\n", double(tohum.elapsed()) / 1000);
+    std::printf("demo data seeded in %.1f s: %d accounts, %d order lines\n", double(tohum.elapsed()) / 1000,
+                demo.accounts, demo.orderLines);
     // The account with the most order lines.
     QSqlQuery enBuyuk = db->exec(QStringLiteral(
         "SELECT o.account_id, COUNT(*) FROM order_lines l JOIN orders o ON o.id = l.order_id "

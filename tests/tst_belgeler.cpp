@@ -25,6 +25,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -189,6 +190,7 @@ private slots:
     void tumSiparisler();
     void bakiyeListesi();
     void bakiyeDegistir();
+    void bakiyeYuklenemez();
     void bakiyeSilHayir();
     void bakiyeSilEvet();
     void fiyatDegistir();
@@ -678,6 +680,29 @@ void TstBelgeler::bakiyeDegistir()
     QVERIFY(m_hatalar.isEmpty());
 }
 
+void TstBelgeler::bakiyeYuklenemez()
+{
+    // The guarded load: a server that is gone leaves the rows, the totals and the grid as they
+    // were, with one connection message.
+    std::unique_ptr<Tbakiyesiparisler> w = bakiyePenceresi(*m_bayi);
+    QVERIFY(w->BakiyeAlalim());
+    const int satirlar = w->bakiyesepet.rowCount();
+    QVERIFY(satirlar > 0);
+    const QString toplam = w->geneltoplaml->text();
+    Connection kapali;
+    kapali.HostName = u"127.0.0.1"_s;
+    kapali.Port = closedLoopbackPort();
+    kapali.ConnectTimeoutMs = 500;
+    w->bagim = &kapali;
+    QVERIFY(!w->BakiyeAlalim());
+    QCOMPARE(w->bakiyesepet.rowCount(), satirlar);
+    QCOMPARE(w->grid()->rowCount(), satirlar);
+    QCOMPARE(w->grid()->table(), &w->bakiyesepet);
+    QCOMPARE(w->geneltoplaml->text(), toplam);
+    QCOMPARE(m_presenter->texts(), QStringList{u"Bağlantı Kurulamıyor Lütfen Tekrar Deneyin ...!"_s});
+    QVERIFY(m_hatalar.isEmpty());
+}
+
 void TstBelgeler::bakiyeSilHayir()
 {
     std::unique_ptr<Tbakiyesiparisler> w = bakiyePenceresi(*m_bayi);
@@ -1021,8 +1046,12 @@ void TstBelgeler::excelKaydet()
     QStringList filtreler;
     auto surucu = whenShown<QFileDialog>([&](QFileDialog *d) {
         filtreler = d->nameFilters();
-        d->selectFile(yol);
-        QMetaObject::invokeMethod(d, "accept");
+        // Typed as a user would: selectFile() leaves a name box that has the focus alone.
+        d->setDirectory(dir.path());
+        auto *ad = d->findChild<QLineEdit *>(u"fileNameEdit"_s);
+        QVERIFY(ad);
+        ad->setText(QFileInfo(yol).fileName());
+        static_cast<QDialog *>(d)->accept();  // QFileDialog::accept checks the name
     });
     w->Button2->click();
     QTRY_VERIFY(QFileInfo(yol).size() > 0);
