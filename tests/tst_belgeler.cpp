@@ -236,6 +236,9 @@ void TstBelgeler::initTestCase()
     m_bayi = oturum(u"BAYI"_s);
     QVERIFY(m_bayi);
     QVERIFY(m_bayi->CARINO() > 0);
+    // The server moves orders on (deliveries, balances) at its first order read; have that
+    // happen now, not between a window's list and the test's own.
+    sunucuTablosu([&](TServerMethods1Client &p) { return p.OncekiSiparisler(m_bayi->CARINO()); });
 }
 
 void TstBelgeler::cleanupTestCase()
@@ -622,13 +625,14 @@ void TstBelgeler::bakiyeListesi()
         }
         return -1;
     }();
-    if (baska > 0) {
-        const remotetest::Table siparisler = sunucuTablosu([&](TServerMethods1Client &p) { return p.OncekiSiparisler(m_bayi->CARINO()); });
-        const int s = siparisler.rowWhere(u"IDNO"_s, liste.at(baska, u"IDNO"_s));
-        QVERIFY(w->grid()->setCurrentRow(baska));
-        QCOMPARE(w->_sipdurun->text(), siparisler.at(s, u"DURUM"_s).toString());
-        QCOMPARE(w->_bizim->toPlainText(), siparisler.at(s, u"ALANNOTU"_s).toString());
-    }
+    QVERIFY(baska > 0);
+    const remotetest::Table siparisler =
+        sunucuTablosu([&](TServerMethods1Client &p) { return p.OncekiSiparisler(m_bayi->CARINO()); });
+    const int s = siparisler.rowWhere(u"IDNO"_s, liste.at(baska, u"IDNO"_s));
+    QVERIFY(s >= 0);
+    QVERIFY(w->grid()->setCurrentRow(baska));
+    QCOMPARE(w->_sipdurun->text(), siparisler.at(s, u"DURUM"_s).toString());
+    QCOMPARE(w->_bizim->toPlainText(), siparisler.at(s, u"ALANNOTU"_s).toString());
     QCOMPARE(w->windowTitle(), u"Bakiye Siparişler"_s);
     QVERIFY(w->F1->isVisible() == false);
     QVERIFY(m_hatalar.isEmpty());
@@ -719,11 +723,11 @@ void TstBelgeler::bakiyeSilHayir()
     // Without a focused row nothing is asked.
     m_presenter->requests.clear();
     w->grid()->setHeaderFilter(u"BARKOD", HeaderFilter{.text = u"yok-boyle-bir-barkod"_s});
-    if (w->grid()->currentRow() < 0) {
-        w->B1->trigger();
-        w->B2->trigger();
-        QVERIFY(m_presenter->requests.isEmpty());
-    }
+    QCOMPARE(w->grid()->rowCount(), 0);
+    QCOMPARE(w->grid()->currentRow(), -1);
+    w->B1->trigger();
+    w->B2->trigger();
+    QVERIFY(m_presenter->requests.isEmpty());
 }
 
 void TstBelgeler::bakiyeSilEvet()
