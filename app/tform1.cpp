@@ -1,5 +1,8 @@
 #include "tform1.h"
 
+#include "bakiyesekmesi.h"
+#include "ekstresekmesi.h"
+#include "oncekisekmesi.h"
 #include "sepetsekmesi.h"
 #include "stoksekmesi.h"
 #include "tabcontext.h"
@@ -77,6 +80,9 @@ TForm1::TForm1(const KurulumAyarlari &ayarlar, QWidget *parent)
     stokSekmesi->tumSiparisleriGoster = [this](qint32 stokno) { TumSiparisleriGoster(this, bagc, sbilgi, stokno); };
     sepetSekmesi = new TSepetSekmesi(*m_sekmeBaglami, ssepet);
     temsilciPencereleriniKur();
+    oncekiSekmesi = new TOncekiSekmesi(*m_sekmeBaglami, sonceki, gifoncekiler);
+    ekstreSekmesi = new TEkstreSekmesi(*m_sekmeBaglami, sccariekstre, gifekstre);
+    bakiyeSekmesi = new TBakiyeSekmesi(*m_sekmeBaglami, sTabbakiyeler);
 }
 
 TForm1::~TForm1() = default;

@@ -27,6 +27,9 @@ namespace vexor {
 
 class Marquee;
 class TabContext;
+class TBakiyeSekmesi;
+class TEkstreSekmesi;
+class TOncekiSekmesi;
 class TSepetSekmesi;
 class TStokSekmesi;
 class TGifResim;
@@ -146,6 +149,10 @@ public:
     // The contents of the first two tabs (see their classes).
     TStokSekmesi *stokSekmesi = nullptr;
     TSepetSekmesi *sepetSekmesi = nullptr;
+    // The account tabs: previous orders, statement, embedded balances.
+    TOncekiSekmesi *oncekiSekmesi = nullptr;
+    TEkstreSekmesi *ekstreSekmesi = nullptr;
+    TBakiyeSekmesi *bakiyeSekmesi = nullptr;
 
 signals:
     // The completion of the start-up sequence has run.
