@@ -1,5 +1,7 @@
 #include "tform1.h"
 
+#include "duyurusekmesi.h"
+#include "promosyonsekmeleri.h"
 #include "sepetsekmesi.h"
 #include "stoksekmesi.h"
 #include "tabcontext.h"
@@ -74,6 +76,10 @@ TForm1::TForm1(const KurulumAyarlari &ayarlar, QWidget *parent)
     connect(this, &TForm1::cariDegisti, m_sekmeBaglami, &TabContext::accountHasChanged);
     stokSekmesi = new TStokSekmesi(*m_sekmeBaglami, sstoklistesi, SearchBar{araedit, SpeedButton2, SpeedButton1, gifstokara});
     sepetSekmesi = new TSepetSekmesi(*m_sekmeBaglami, ssepet);
+    yenilerSekmesi = new TYeniStoklarSekmesi(*m_sekmeBaglami, syeniler, *stokSekmesi, gifyeniler);
+    kampanyaSekmesi = new TKampanyaliSekmesi(*m_sekmeBaglami, skampanyali, *stokSekmesi, gifkampanyali);
+    duyuruSekmesi = new TDuyuruSekmesi(*m_sekmeBaglami, sTabSheetduyuru, gifduyuru);
+    duyuruSekmesi->aramaSecildi = [this](const QString &arama) { aramaIzle(arama); };
 }
 
 TForm1::~TForm1() = default;
