@@ -11,8 +11,8 @@
 #include "platform/gifresim.h"
 #include "platform/marquee.h"
 #include "platform/tabbadge.h"
-#include "server/baglantiac.h"
 #include "server/errors.h"
+#include "server/remotecall.h"
 #include "server/streamrule.h"
 #include "server/tablecodec.h"
 #include "proxim.h"
@@ -69,23 +69,30 @@ struct BannerIndirme
     std::optional<QByteArray> bytes;  // set when the download is complete
 };
 
-BannerIndirme bannerIndir(const Connection &ayarlar, QIODevice *(TServerMethods1Client::*method)(qint64 &))
+BannerIndirme bannerIndir(const Connection &ayarlar, const TSonucBilgisi &bilgi,
+                          QIODevice *(TServerMethods1Client::*method)(qint64 &))
 {
     BannerIndirme sonuc;
-    const std::unique_ptr<Connection> kopya = ayarlar.clone();
-    if (!BaglantiAc(*kopya, 1))
-        return sonuc;
-    sonuc.acildi = true;
-    // Banner failures are silent: no picture is all that happens.
-    try {
-        TServerMethods1Client proxy(kopya.get());
-        QIODevice *stream = (proxy.*method)(sonuc.size);
+    const RemoteOutcome o = callRemoteOnClone(ayarlar, bilgi, 1, [&](RemoteCall &call) {
+        QIODevice *stream = (call.proxy().*method)(sonuc.size);
         sonuc.bytes = readAnnouncedStream(stream, sonuc.size);
-    } catch (...) {
+    });
+    sonuc.acildi = o.failure != RemoteFailure::NoConnection;
+    // Banner failures are silent: no picture is all that happens.
+    if (!o.ok())
         sonuc.bytes.reset();
-    }
-    kopya->close();
     return sonuc;
+}
+
+// Raises a failure of a step again, except that of a method the server does not offer.
+void sunucudaYokSayilir(const RemoteOutcome &o)
+{
+    try {
+        o.rethrow();
+    } catch (const RemoteError &e) {
+        if (!sunucudaYok(e))
+            throw;
+    }
 }
 
 } // namespace
@@ -117,19 +124,12 @@ void TForm1::AnaBilgiAl()
 
 void TForm1::KayanYaziAl(const std::shared_ptr<AcilisBaglami> &b)
 {
-    const std::unique_ptr<Connection> kopya = b->baglanti->clone();
-    if (!BaglantiAc(*kopya, 1))
-        return;
     QString yazi;
-    try {
-        TServerMethods1Client proxy(kopya.get());
-        yazi = proxy.KayanYaziGetir();
-    } catch (const RemoteError &e) {
-        if (!sunucudaYok(e))
-            throw;
+    const RemoteOutcome o = callRemoteOnClone(*b->baglanti, b->bilgi, 1,
+                                              [&](RemoteCall &call) { yazi = call.proxy().KayanYaziGetir(); });
+    sunucudaYokSayilir(o);
+    if (!o.ok())
         return;
-    }
-    kopya->close();
     arayuzde(b, [&](TForm1 &f) {
         f.kayanyazi->stop();
         f.kayanyazi->clearItems();
@@ -141,7 +141,7 @@ void TForm1::KayanYaziAl(const std::shared_ptr<AcilisBaglami> &b)
 
 void TForm1::BannerREsimAl(const std::shared_ptr<AcilisBaglami> &b)
 {
-    const BannerIndirme indirme = bannerIndir(*b->baglanti, &TServerMethods1Client::BannerResimVer);
+    const BannerIndirme indirme = bannerIndir(*b->baglanti, b->bilgi, &TServerMethods1Client::BannerResimVer);
     if (!indirme.acildi || indirme.size == 0 || !indirme.bytes)
         return;
     arayuzde(b, [&](TForm1 &f) {
@@ -157,7 +157,7 @@ void TForm1::BannerREsimAl(const std::shared_ptr<AcilisBaglami> &b)
 
 void TForm1::BannerREsimAlUst(const std::shared_ptr<AcilisBaglami> &b)
 {
-    const BannerIndirme indirme = bannerIndir(*b->baglanti, &TServerMethods1Client::BannerResimVer2);
+    const BannerIndirme indirme = bannerIndir(*b->baglanti, b->bilgi, &TServerMethods1Client::BannerResimVer2);
     if (!indirme.acildi)
         return;
     arayuzde(b, [&](TForm1 &f) {
@@ -181,7 +181,7 @@ void TForm1::ustBannerYukle(const QByteArray &gif)
 
 void TForm1::BannerREsimAlAlt(const std::shared_ptr<AcilisBaglami> &b)
 {
-    const BannerIndirme indirme = bannerIndir(*b->baglanti, &TServerMethods1Client::BannerResimVer3);
+    const BannerIndirme indirme = bannerIndir(*b->baglanti, b->bilgi, &TServerMethods1Client::BannerResimVer3);
     if (!indirme.acildi)
         return;
     arayuzde(b, [&](TForm1 &f) {
@@ -214,32 +214,20 @@ void TForm1::altBannerYukle(const QByteArray &bmp)
 void TForm1::AcilisReklamAdetAl(const std::shared_ptr<AcilisBaglami> &b)
 {
     arayuzde(b, [](TForm1 &f) { f._acilisadet = 0; });
-    const std::unique_ptr<Connection> kopya = b->baglanti->clone();
-    if (!BaglantiAc(*kopya, 1))
-        return;
-    try {
-        TServerMethods1Client proxy(kopya.get());
-        const qint32 adet = proxy.AcilisReklamAdet();
+    // No count, no advertisement.
+    callRemoteOnClone(*b->baglanti, b->bilgi, 1, [&](RemoteCall &call) {
+        const qint32 adet = call.proxy().AcilisReklamAdet();
         arayuzde(b, [&](TForm1 &f) {
             f._acilisadet = adet;
             f.sekmeBasligiYaz(f.sTabSheetduyuru, countCaption(adet, QStringLiteral("Duyurular")));
         });
-    } catch (...) {
-        // No count, no advertisement.
-    }
-    kopya->close();
+    });
 }
 
 void TForm1::BalonYaz(const std::shared_ptr<AcilisBaglami> &b)
 {
-    auto kopyaBilgi = std::make_unique<TSonucBilgisi>();
-    kopyaBilgi->Kopyala(b->bilgi);
-    const std::unique_ptr<Connection> kopya = b->baglanti->clone();
-    if (!BaglantiAc(*kopya, 1))
-        return;
-    try {
-        TServerMethods1Client proxy(kopya.get());
-        TableReader *satirlar = proxy.BalonGetir(std::move(kopyaBilgi));
+    sunucudaYokSayilir(callRemoteOnClone(*b->baglanti, b->bilgi, 1, [&](RemoteCall &call) {
+        TableReader *satirlar = call.proxy().BalonGetir(call.bilgi());
         while (satirlar && satirlar->next()) {
             const qint64 sepet = satirlar->asInt(0);
             const qint64 yeni = satirlar->asInt(1);
@@ -248,11 +236,7 @@ void TForm1::BalonYaz(const std::shared_ptr<AcilisBaglami> &b)
             const double bakiye = satirlar->asDouble(4);
             arayuzde(b, [&](TForm1 &f) { f.sayaclariYaz(sepet, yeni, kampanya, duyuru, bakiye); });
         }
-    } catch (const RemoteError &e) {
-        if (!sunucudaYok(e))
-            throw;
-    }
-    kopya->close();
+    }));
 }
 
 void TForm1::sayaclariYaz(qint64 sepet, qint64 yeni, qint64 kampanya, qint64 duyuru, double bakiye)

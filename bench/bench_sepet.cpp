@@ -10,6 +10,7 @@
 #include "common/sysinfo.h"
 #include "proxim.h"
 #include "server/connection.h"
+#include "server/remotecall.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -90,21 +91,17 @@ int main(int argc, char **argv)
     const int carino = form.sbilgi.CARINO();
     server.db->change(QStringLiteral("DELETE FROM cart_lines WHERE account_id = ?"), {carino});
     {
-        const std::unique_ptr<Connection> c = form.bagc.clone();
-        c->open();
-        TServerMethods1Client proxy(c.get());
         QSqlQuery q = server.db->exec(QStringLiteral("SELECT id, barcode, name, vat_rate, list_price FROM stocks "
                                                      "WHERE active = 1 AND list_price > 0 ORDER BY id LIMIT ?"),
                                       {kSatir});
         int eklenen = 0;
-        while (q.next()) {
-            auto bilgi = std::make_unique<TSonucBilgisi>();
-            bilgi->Kopyala(form.sbilgi);
-            eklenen += proxy.SepetEkle2(std::move(bilgi), carino, q.value(0).toInt(), q.value(1).toString(),
-                                        q.value(2).toString(), 1, q.value(3).toDouble(), q.value(4).toDouble(), 0,
-                                        form.sbilgi.Sirano(), 0, 0, 0, 0);
-        }
-        c->close();
+        callRemoteOnClone(form.bagc, form.sbilgi, 0, [&](RemoteCall &call) {
+            while (q.next()) {
+                eklenen += call.proxy().SepetEkle2(call.bilgi(), carino, q.value(0).toInt(), q.value(1).toString(),
+                                                   q.value(2).toString(), 1, q.value(3).toDouble(),
+                                                   q.value(4).toDouble(), 0, form.sbilgi.Sirano(), 0, 0, 0, 0);
+            }
+        });
         if (eklenen != kSatir) {
             std::fprintf(stderr, "bench_sepet: only %d lines went into the cart\n", eklenen);
             return 1;

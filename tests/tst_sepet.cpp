@@ -21,6 +21,7 @@
 #include "platform/tabbadge.h"
 #include "proxim.h"
 #include "server/connection.h"
+#include "server/remotecall.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -207,14 +208,11 @@ void TstSepet::sepetiBosalt(int carino)
 qint32 TstSepet::sepeteEkle(TForm1 &form, const Stok &s, double miktar)
 {
     // What the stock tab sends for a dealer: the stock, the quantity, the account and user.
-    const std::unique_ptr<Connection> c = form.bagc.clone();
-    c->open();
-    TServerMethods1Client proxy(c.get());
-    auto bilgi = std::make_unique<TSonucBilgisi>();
-    bilgi->Kopyala(form.sbilgi);
-    const qint32 sonuc = proxy.SepetEkle2(std::move(bilgi), form.sbilgi.CARINO(), s.no, s.barkod, s.adi, miktar, s.kdv,
-                                          s.fiyat, 0, form.sbilgi.Sirano(), 0, 0, 0, 0);
-    c->close();
+    qint32 sonuc = 0;
+    callRemoteOnClone(form.bagc, form.sbilgi, 0, [&](RemoteCall &call) {
+        sonuc = call.proxy().SepetEkle2(call.bilgi(), form.sbilgi.CARINO(), s.no, s.barkod, s.adi, miktar, s.kdv,
+                                        s.fiyat, 0, form.sbilgi.Sirano(), 0, 0, 0, 0);
+    }).rethrow();
     return sonuc;
 }
 
@@ -279,9 +277,10 @@ void TstSepet::sekmeAcilir()
         QVERIFY(l->isHidden());
 
     // The overdue warning is what the server says for the account (empty included).
-    const std::unique_ptr<Connection> c = m_form->bagc.clone();
-    c->open();
-    const QString uyari = TServerMethods1Client(c.get()).CariVadeGunGecmismiBul(m_carino);
+    QString uyari;
+    QVERIFY(callRemoteOnClone(m_form->bagc, m_form->sbilgi, 0, [&](RemoteCall &call) {
+                uyari = call.proxy().CariVadeGunGecmismiBul(m_carino);
+            }).ok());
     QCOMPARE(t.lbluyarbakiye->text(), uyari);
 
     // Delivery options with the second one chosen; cargo types with none chosen.

@@ -50,31 +50,25 @@ struct Tgirisform::GirisKapanisi
 
 namespace {
 
-// The account fetch of the log-in, on a worker: its own connection copy, its own record.
-bool GirisBilgisiAl(Connection &kopya, const QString &idsi, const QString &disIpAdresi,
-                    const std::atomic<bool> &iptal, TSonucBilgisi &kayit, QString &hataMetni)
+// The account fetch of the log-in, on a worker of the remote-call helper (its own connection
+// copy): the server's record with the workstation facts set. The connection is closed before
+// the public-address lookup, which may take long.
+std::shared_ptr<TSonucBilgisi> GirisBilgisiAl(RemoteCall &call, const QString &idsi, const QString &disIpAdresi,
+                                              const std::atomic<bool> &iptal)
 {
-    if (!BaglantiAc(kopya, 0))
-        return false;
-    try {
-        TServerMethods1Client proxy(&kopya);
-        const TSonucBilgisi *sonuc = proxy.BuyukGetir(idsi);
-        if (!sonuc)
-            throw ProtocolError(QStringLiteral("TServerMethods1.BuyukGetir: kayıt gelmedi"));
-        kayit.Kopyala(*sonuc);
-    } catch (...) {
-        hataMetni = exceptionText(std::current_exception());
-        kopya.close();
-        return false;
-    }
-    kopya.close();
+    const TSonucBilgisi *sonuc = call.proxy().BuyukGetir(idsi);
+    if (!sonuc)
+        throw ProtocolError(QStringLiteral("TServerMethods1.BuyukGetir: kayıt gelmedi"));
+    auto kayit = std::make_shared<TSonucBilgisi>();
+    kayit->Kopyala(*sonuc);
+    call.connection().close();
 
-    kayit.setBilgiSayarAdi(BilgisayarAdiVer());
-    kayit.setBilgisayarKullanici(BilgisayarKullaniciVer());
-    kayit.setIcip(YerelIpVer());
-    kayit.setBILGISAYARID(BilgisayarIdVer());
-    kayit.setDisip(DisIpVer(disIpAdresi, iptal));
-    return true;
+    kayit->setBilgiSayarAdi(BilgisayarAdiVer());
+    kayit->setBilgisayarKullanici(BilgisayarKullaniciVer());
+    kayit->setIcip(YerelIpVer());
+    kayit->setBILGISAYARID(BilgisayarIdVer());
+    kayit->setDisip(DisIpVer(disIpAdresi, iptal));
+    return kayit;
 }
 
 QLabel *etiket(const QString &text, QWidget *parent)
@@ -280,19 +274,22 @@ void Tgirisform::Devamet(const QString &disIp)
     Bilgim->setDisip(disIp);
     bagim->HostName = m_ayarlar.saticiSunucusu;
 
-    auto kapanis = std::make_shared<GirisKapanisi>();
-    // The copy takes the settings now; the worker opens and uses it alone.
-    std::shared_ptr<Connection> kopya(bagim->clone().release());
     const QString kimlik = idsi;
     const QString adres = m_adresler.disIp();
     const std::shared_ptr<std::atomic<bool>> iptal = m_iptal;
-    QPointer<Tgirisform> self(this);
-    Async([kapanis, kopya, kimlik, adres, iptal] {
-        kapanis->dogrusonuc = GirisBilgisiAl(*kopya, kimlik, adres, *iptal, kapanis->kayit, kapanis->hataMetni);
-    })->Await([self, kapanis] {
-        if (self)
-            self->GirisSonucu(*kapanis);
-    });
+    // The helper takes the connection settings and a record copy now; the worker uses them alone.
+    loadInBackground(
+        this, m_girisYuklemesi.newLoad(), *bagim, *Bilgim,
+        [kimlik, adres, iptal](RemoteCall &call) { return GirisBilgisiAl(call, kimlik, adres, *iptal); },
+        [this](const RemoteOutcome &sonuc, const std::shared_ptr<TSonucBilgisi> &kayit) {
+            GirisKapanisi kapanis;
+            kapanis.dogrusonuc = sonuc.ok() && kayit;
+            if (sonuc.failure == RemoteFailure::Raised)
+                kapanis.hataMetni = exceptionText(sonuc.error);
+            if (kapanis.dogrusonuc)
+                kapanis.kayit.Kopyala(*kayit);
+            GirisSonucu(kapanis);
+        });
 }
 
 void Tgirisform::yenidenDene(bool adaDon)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/remotecall.h"
 #include "server/webadresleri.h"
 
 #include <QDialog>
@@ -81,6 +82,8 @@ private:
     WebAdresleri m_adresler;
     // Shared with the running lookups: set when the window goes, so they stop.
     std::shared_ptr<std::atomic<bool>> m_iptal;
+    // Tags the account fetch; the completion only reaches a window that still exists.
+    LoadGuard m_girisYuklemesi;
     // One log-in at a time: an Enter in the password box while one runs is ignored.
     bool m_calisiyor = false;
 };
