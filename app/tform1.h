@@ -201,6 +201,8 @@ private:
     WebAdresleri m_adresler;
     KullaniciTipiKurallari m_tipKurallari;
     TabContext *m_sekmeBaglami = nullptr;
+    // The advertisement window is up: a refresh meanwhile shows no second one over it.
+    bool m_reklamAcik = false;
 };
 
 } // namespace vexor

@@ -284,10 +284,13 @@ void TForm1::yenilemeSirasi()
 
 void TForm1::AcilisReklamGoster()
 {
-    if (_acilisadet == 0 || !acilisReklamPenceresi)
+    if (_acilisadet == 0 || !acilisReklamPenceresi || m_reklamAcik)
         return;
+    m_reklamAcik = true;
     // The window is freed before its choice is followed (a search may take a while).
-    if (const std::optional<QString> arama = acilisReklamPenceresi(*this))
+    const std::optional<QString> arama = acilisReklamPenceresi(*this);
+    m_reklamAcik = false;
+    if (arama)
         aramaIzle(*arama);
 }
 

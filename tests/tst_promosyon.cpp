@@ -144,6 +144,8 @@ private slots:
     void advertisementFollowed();
     void advertisementCountChanges();
     void badAdvertisementPicture();
+    void advertisementStep_data();
+    void advertisementStep();
     void broadcastRefreshes();
 
 private:
@@ -755,6 +757,36 @@ void TstPromosyon::badAdvertisementPicture()
     QVERIFY(!d->gifstokara->isVisible());
     QVERIFY(d->isVisible());
     m_reports.clear();
+}
+
+void TstPromosyon::advertisementStep_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("no advertisements: no window") << 0 << 0;
+    QTest::newRow("advertisements: one window") << 2 << 1;
+}
+
+// The step shows the window only when the server counted advertisements, and a refresh that
+// comes while it is up (a notification during the modal window) shows no second one.
+void TstPromosyon::advertisementStep()
+{
+    QFETCH(int, count);
+    QFETCH(int, shown);
+    std::unique_ptr<TForm1> form = girisYap(*m_dealer);
+    QVERIFY(form);
+    int windows = 0;
+    form->acilisReklamPenceresi = [&](TForm1 &f) -> std::optional<QString> {
+        ++windows;
+        f.AcilisReklamGoster();
+        return std::nullopt;
+    };
+    form->_acilisadet = count;
+    form->AcilisReklamGoster();
+    QCOMPARE(windows, shown);
+    // Once it is closed, the next refresh shows it again.
+    form->AcilisReklamGoster();
+    QCOMPARE(windows, 2 * shown);
 }
 
 // A broadcast makes a running window refresh: the news line, the badges and, since the server
