@@ -150,7 +150,8 @@ TSepetSekmesi::TSepetSekmesi(TabContext &context, QWidget *page)
         if (shown == this->page())
             ssepetShow();
     });
-    // Another account, another cart.
+    // Another account, another cart; an overdue warning still on its way is the old account's.
+    connect(&context, &TabContext::accountChanged, this, [this] { m_uyariYuklemesi.invalidate(); });
     connect(&context, &TabContext::accountChanged, this, &TSepetSekmesi::SepetYukle);
 }
 

@@ -2,7 +2,7 @@
 
 // The real server methods with a thin layer in front that notes what the cart calls and the
 // stock search carried, so that a GUI test can tell what reached the server. A search can be
-// held until released, or made to fail.
+// held until released, or made to fail; the overdue warning can be held.
 
 #include "servermethods.h"
 
@@ -88,6 +88,16 @@ public:
         return TServerMethods1::SepetSatirSil(std::move(bilgi), satirno, aciklamam);
     }
 
+    QString CariVadeGunGecmismiBul(qint32 carino) override
+    {
+        if (holdWarnings) {
+            ++heldWarnings;
+            m_warningGate.acquire();
+            --heldWarnings;
+        }
+        return TServerMethods1::CariVadeGunGecmismiBul(carino);
+    }
+
     void SepetSecimGuncelle(qint32 sirano, qint32 secim) override
     {
         note(m_marks, Secim{sirano, secim});
@@ -111,14 +121,20 @@ public:
         m_marks.clear();
         holdSearches = false;
         failSearches = false;
+        holdWarnings = false;
     }
 
     // Lets one held search go on.
     void releaseSearch() { m_gate.release(); }
+    // Lets one held overdue warning go on.
+    void releaseWarning() { m_warningGate.release(); }
 
     std::atomic<bool> holdSearches{false};
     std::atomic<bool> failSearches{false};
     std::atomic<int> heldSearches{0};
+    // CariVadeGunGecmismiBul waits until released.
+    std::atomic<bool> holdWarnings{false};
+    std::atomic<int> heldWarnings{0};
 
 private:
     template <class List, class Value>
@@ -141,6 +157,7 @@ private:
     QList<Silme> m_deletions;
     QList<Secim> m_marks;
     QSemaphore m_gate;
+    QSemaphore m_warningGate;
 };
 
 } // namespace vexor::test

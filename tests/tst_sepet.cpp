@@ -115,6 +115,7 @@ private slots:
     void basarisizSiparis();
     void baglantiYok();
     void cariDegisir();
+    void eskiCarininUyarisiGosterilmez();
     void excelKaydet();
 
 private:
@@ -176,6 +177,11 @@ void TstSepet::init()
 
 void TstSepet::cleanup()
 {
+    m_sunucu->holdWarnings = false;
+    while (m_sunucu->heldWarnings > 0) {
+        m_sunucu->releaseWarning();
+        QTest::qWait(20);
+    }
     // Nothing the tab did may have ended up in the general error report.
     QVERIFY2(m_reports.isEmpty(), qPrintable(m_reports.join(u'\n')));
     setUnhandledExceptionHandler({});
@@ -925,6 +931,38 @@ void TstSepet::cariDegisir()
     QCOMPARE(m_form->sekmeBasligi(m_form->ssepet), QString::number(adet) + QStringLiteral("=Sepet"));
     t.SepetYukle();
     QCOMPARE(t.sepet.rowCount(), 0);
+}
+
+void TstSepet::eskiCarininUyarisiGosterilmez()
+{
+    // The overdue warning asked for when the tab was shown arrives after a change of account:
+    // it is the old account's, so it is not shown.
+    TSepetSekmesi &t = sepet();
+    t.lbluyarbakiye->setText(QStringLiteral("eski uyarı"));
+    QSignalSpy uyari(&t, &TSepetSekmesi::bakiyeUyarisiBitti);
+    m_sunucu->holdWarnings = true;
+    if (m_form->sPageControl1->currentWidget() == m_form->ssepet)
+        m_form->sPageControl1->setCurrentWidget(m_form->sstoklistesi);
+    m_form->sPageControl1->setCurrentWidget(m_form->ssepet);
+    QTRY_COMPARE_WITH_TIMEOUT(int(m_sunucu->heldWarnings), 1, kWaitMs);
+
+    emit m_form->cariDegisti();
+    m_sunucu->holdWarnings = false;
+    m_sunucu->releaseWarning();
+    QTRY_COMPARE_WITH_TIMEOUT(int(m_sunucu->heldWarnings), 0, kWaitMs);
+    // Time for the answer to come back and its completion to be handled (or dropped).
+    QTest::qWait(500);
+    QCOMPARE(uyari.count(), 0);
+    QCOMPARE(t.lbluyarbakiye->text(), QStringLiteral("eski uyarı"));
+
+    // Shown again, the warning of the account now chosen comes in as before.
+    m_form->sPageControl1->setCurrentWidget(m_form->sstoklistesi);
+    m_form->sPageControl1->setCurrentWidget(m_form->ssepet);
+    // (It may come in while the cart loads.)
+    if (uyari.isEmpty())
+        QVERIFY(uyari.wait(kWaitMs));
+    QCOMPARE(uyari.count(), 1);
+    QVERIFY(t.lbluyarbakiye->text() != QStringLiteral("eski uyarı"));
 }
 
 void TstSepet::excelKaydet()
