@@ -317,6 +317,9 @@ void TForm1::aramaIzle(const QString &arama)
         sPageControl1->setCurrentWidget(syeniler);
         return;
     case AramaHedefi::Arama:
+        // A search that is running keeps its text; the box is locked until it ends.
+        if (stokSekmesi->aramaSuruyor())
+            return;
         // As if typed: the box folds what is typed into it.
         araedit->setText(foldTurkish(arama));
         stokSekmesi->Ara();
