@@ -3,6 +3,8 @@
 #include "bakiyesekmesi.h"
 #include "ekstresekmesi.h"
 #include "oncekisekmesi.h"
+#include "duyurusekmesi.h"
+#include "promosyonsekmeleri.h"
 #include "sepetsekmesi.h"
 #include "stoksekmesi.h"
 #include "tabcontext.h"
@@ -83,6 +85,10 @@ TForm1::TForm1(const KurulumAyarlari &ayarlar, QWidget *parent)
     oncekiSekmesi = new TOncekiSekmesi(*m_sekmeBaglami, sonceki, gifoncekiler);
     ekstreSekmesi = new TEkstreSekmesi(*m_sekmeBaglami, sccariekstre, gifekstre);
     bakiyeSekmesi = new TBakiyeSekmesi(*m_sekmeBaglami, sTabbakiyeler);
+    yenilerSekmesi = new TYeniStoklarSekmesi(*m_sekmeBaglami, syeniler, *stokSekmesi, gifyeniler);
+    kampanyaSekmesi = new TKampanyaliSekmesi(*m_sekmeBaglami, skampanyali, *stokSekmesi, gifkampanyali);
+    duyuruSekmesi = new TDuyuruSekmesi(*m_sekmeBaglami, sTabSheetduyuru, gifduyuru);
+    duyuruSekmesi->aramaSecildi = [this](const QString &arama) { aramaIzle(arama); };
 }
 
 TForm1::~TForm1() = default;
