@@ -48,6 +48,19 @@ void GridTab::applyColumnRules()
     m_grid->setColumns(kolonKurallariniUygula(m_columns, rules));
 }
 
+void GridTab::emptyRows(MemTable &table)
+{
+    if (table.isActive()) {
+        std::vector<FieldDef> fields;
+        fields.reserve(size_t(table.fieldCount()));
+        for (int c = 0; c < table.fieldCount(); ++c)
+            fields.push_back(table.field(c));
+        table.setFields(std::move(fields));
+    }
+    if (!m_loading)
+        m_grid->setTable(&table);
+}
+
 void GridTab::load(Load job)
 {
     applyColumnRules();
@@ -90,8 +103,11 @@ void GridTab::load(Load job)
 void GridTab::finish(const Load &job, MemTable *rows, LoadOutcome outcome)
 {
     --m_running;
-    if (rows)
+    if (rows) {
+        if (job.arrived)
+            job.arrived(*rows);
         *job.table = std::move(*rows);
+    }
     else if (outcome == LoadOutcome::Failed && job.failed)
         job.failed();
     // A dropped load gives the grid back only when no other is running: the newest one shows

@@ -54,6 +54,9 @@ public:
         // load's own, with the session record copied when the load started. What it raises
         // is a failed load.
         std::function<MemTable(TServerMethods1Client &proxy, const TSonucBilgisi &session)> fetch;
+        // On the UI thread, before the rows of a current load replace the table (the grid is
+        // still detached): work on the rows that belongs on the UI thread. Optional.
+        std::function<void(MemTable &rows)> arrived;
         // The table the rows replace.
         MemTable *table = nullptr;
         // The badge's title; empty: no badge.
@@ -86,6 +89,9 @@ protected:
     void applyColumnRules();
     // Fields the rules keep hidden (width rules must not show them).
     const QStringList &hiddenByRules() const { return m_hiddenByRules; }
+    // Empties `table` (its columns stay) and shows it empty; while a load runs the grid stays
+    // detached and the load's end attaches it again.
+    void emptyRows(MemTable &table);
 
 private:
     TabContext &m_context;

@@ -42,6 +42,7 @@ int main(int argc, char **argv)
                     MessageError, kButtonsOk, ButtonOk);
 
     TForm1 Form1(okuma.ayarlar);
+    Form1.acilisReklamPenceresi = &TForm1::acilisReklamDialogu;
     if (!Form1.FormCreate())
         return 0;
     Form1.showMaximized();

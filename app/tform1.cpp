@@ -1,5 +1,10 @@
 #include "tform1.h"
 
+#include "bakiyesekmesi.h"
+#include "ekstresekmesi.h"
+#include "oncekisekmesi.h"
+#include "duyurusekmesi.h"
+#include "promosyonsekmeleri.h"
 #include "sepetsekmesi.h"
 #include "stoksekmesi.h"
 #include "tabcontext.h"
@@ -77,6 +82,13 @@ TForm1::TForm1(const KurulumAyarlari &ayarlar, QWidget *parent)
     stokSekmesi->tumSiparisleriGoster = [this](qint32 stokno) { TumSiparisleriGoster(this, bagc, sbilgi, stokno); };
     sepetSekmesi = new TSepetSekmesi(*m_sekmeBaglami, ssepet);
     temsilciPencereleriniKur();
+    oncekiSekmesi = new TOncekiSekmesi(*m_sekmeBaglami, sonceki, gifoncekiler);
+    ekstreSekmesi = new TEkstreSekmesi(*m_sekmeBaglami, sccariekstre, gifekstre);
+    bakiyeSekmesi = new TBakiyeSekmesi(*m_sekmeBaglami, sTabbakiyeler);
+    yenilerSekmesi = new TYeniStoklarSekmesi(*m_sekmeBaglami, syeniler, *stokSekmesi, gifyeniler);
+    kampanyaSekmesi = new TKampanyaliSekmesi(*m_sekmeBaglami, skampanyali, *stokSekmesi, gifkampanyali);
+    duyuruSekmesi = new TDuyuruSekmesi(*m_sekmeBaglami, sTabSheetduyuru, gifduyuru);
+    duyuruSekmesi->aramaSecildi = [this](const QString &arama) { aramaIzle(arama); };
 }
 
 TForm1::~TForm1() = default;

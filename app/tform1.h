@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QFrame;
@@ -27,8 +28,14 @@ namespace vexor {
 
 class Marquee;
 class TabContext;
+class TBakiyeSekmesi;
+class TEkstreSekmesi;
+class TOncekiSekmesi;
+class TDuyuruSekmesi;
+class TKampanyaliSekmesi;
 class TSepetSekmesi;
 class TStokSekmesi;
+class TYeniStoklarSekmesi;
 class TGifResim;
 class TWebTarayici;
 
@@ -39,8 +46,9 @@ class TWebTarayici;
 // The frame is built by the constructor; FormCreate does what the window does when it is
 // created (workstation facts, connection settings, log-in, start-up sequence). Split by
 // concern: tform1.cpp (frame), tform1_giris.cpp (creation, log-in, user kinds, account change,
-// menu, exit), tform1_acilis.cpp (start-up and refresh sequences). The first two tabs are
-// classes of their own (TStokSekmesi, TSepetSekmesi) that the constructor creates.
+// menu, exit), tform1_acilis.cpp (start-up and refresh sequences). The tabs are classes of
+// their own (TStokSekmesi, TSepetSekmesi, TYeniStoklarSekmesi, TKampanyaliSekmesi,
+// TDuyuruSekmesi) that the constructor creates.
 class TForm1 : public QMainWindow
 {
     Q_OBJECT
@@ -66,8 +74,13 @@ public:
     void acilisSirasiniBaslat();
     // The refresh sequence on the UI thread (what a server notification runs).
     void yenilemeSirasi();
-    // Shows the opening advertisements when the server counted some.
+    // Shows the opening advertisements when the server counted some, then follows the one
+    // the user clicked (aramaIzle).
     void AcilisReklamGoster();
+    // Where a chosen announcement's or advertisement's `arama` leads: "#KAMPANYA#" the
+    // campaign tab (while the kind of user has it), "#YENİ#" the new-stocks tab, any other text
+    // not blank a search for it in "Stok Listesi".
+    void aramaIzle(const QString &arama);
 
     // Sets a tab's caption; "<count>=<title>" shows the count as a badge (parseTabCaption).
     void sekmeBasligiYaz(QWidget *sekme, const QString &baslik);
@@ -93,9 +106,12 @@ public:
     CariSecimi cariSecimi;
     // "Raporlar" (kinds 1 and 2): the reports window on a new clone of bagc.
     void R1Click();
-    // The opening-advertisement window, run when the server reports advertisements. Empty:
-    // none is shown.
-    std::function<void(TForm1 &form)> acilisReklamPenceresi;
+    // The opening-advertisement window, run when the server reports advertisements: shown
+    // modally and freed, it gives the `arama` of the advertisement the user followed (closed
+    // with 1), nothing otherwise. The program's is acilisReklamDialogu (Tacilisreklam).
+    // Empty: none is shown (windows under test that are about something else).
+    std::function<std::optional<QString>(TForm1 &form)> acilisReklamPenceresi;
+    static std::optional<QString> acilisReklamDialogu(TForm1 &form);
 
     // Header.
     QFrame *baslikPaneli = nullptr;
@@ -143,9 +159,16 @@ public:
     Marquee *RealTimeMarquee1 = nullptr;
     QPixmap Image3;
 
-    // The contents of the first two tabs (see their classes).
+    // The contents of the tabs (see their classes).
     TStokSekmesi *stokSekmesi = nullptr;
     TSepetSekmesi *sepetSekmesi = nullptr;
+    // The account tabs: previous orders, statement, embedded balances.
+    TOncekiSekmesi *oncekiSekmesi = nullptr;
+    TEkstreSekmesi *ekstreSekmesi = nullptr;
+    TBakiyeSekmesi *bakiyeSekmesi = nullptr;
+    TYeniStoklarSekmesi *yenilerSekmesi = nullptr;
+    TKampanyaliSekmesi *kampanyaSekmesi = nullptr;
+    TDuyuruSekmesi *duyuruSekmesi = nullptr;
 
 signals:
     // The completion of the start-up sequence has run.
@@ -192,6 +215,8 @@ private:
     WebAdresleri m_adresler;
     KullaniciTipiKurallari m_tipKurallari;
     TabContext *m_sekmeBaglami = nullptr;
+    // The advertisement window is up: a refresh meanwhile shows no second one over it.
+    bool m_reklamAcik = false;
 };
 
 } // namespace vexor

@@ -2,7 +2,12 @@
 // opening advertisements and the tab counts.
 #include "tform1.h"
 
+#include "promosyongridleri.h"
+#include "stoksekmesi.h"
+
 #include "common/async.h"
+#include "common/turkish.h"
+#include "dialogs/login/acilisreklam.h"
 #include "platform/gifresim.h"
 #include "platform/marquee.h"
 #include "platform/tabbadge.h"
@@ -15,7 +20,9 @@
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
+#include <QTabWidget>
 #include <QThread>
 
 #include <optional>
@@ -277,9 +284,47 @@ void TForm1::yenilemeSirasi()
 
 void TForm1::AcilisReklamGoster()
 {
-    if (_acilisadet == 0 || !acilisReklamPenceresi)
+    if (_acilisadet == 0 || !acilisReklamPenceresi || m_reklamAcik)
         return;
-    acilisReklamPenceresi(*this);
+    m_reklamAcik = true;
+    // The window is freed before its choice is followed (a search may take a while).
+    const std::optional<QString> arama = acilisReklamPenceresi(*this);
+    m_reklamAcik = false;
+    if (arama)
+        aramaIzle(*arama);
+}
+
+std::optional<QString> TForm1::acilisReklamDialogu(TForm1 &form)
+{
+    Tacilisreklam reklam(&form);
+    reklam.Ac(&form, form.bagc, form.sbilgi);
+    if (reklam.exec() != 1)
+        return std::nullopt;
+    return reklam.arama;
+}
+
+void TForm1::aramaIzle(const QString &arama)
+{
+    switch (aramaHedefi(arama)) {
+    case AramaHedefi::Hicbiri:
+        return;
+    case AramaHedefi::Kampanya:
+        // A kind of user without campaigns has no campaign tab to go to.
+        if (sPageControl1->isTabVisible(sPageControl1->indexOf(skampanyali)))
+            sPageControl1->setCurrentWidget(skampanyali);
+        return;
+    case AramaHedefi::Yeni:
+        sPageControl1->setCurrentWidget(syeniler);
+        return;
+    case AramaHedefi::Arama:
+        // A search that is running keeps its text; the box is locked until it ends.
+        if (stokSekmesi->aramaSuruyor())
+            return;
+        // As if typed: the box folds what is typed into it.
+        araedit->setText(foldTurkish(arama));
+        stokSekmesi->Ara();
+        return;
+    }
 }
 
 } // namespace vexor

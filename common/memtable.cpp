@@ -4,6 +4,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -474,7 +475,11 @@ void MemTable::setUtf8(int row, int column, std::string_view utf8)
     const size_t newSize = c.arena.size() - (end - begin) + utf8.size();
     if (newSize > std::numeric_limits<quint32>::max())
         throw std::length_error("text column exceeds 4 GiB");
-    if (row == m_rowCount - 1) {
+    if (end - begin == utf8.size()) {
+        // A text of the same length (a flag or a code written over the one that came): in
+        // place, so that writing every row of a column stays linear.
+        std::copy(utf8.begin(), utf8.end(), c.arena.begin() + std::ptrdiff_t(begin));
+    } else if (row == m_rowCount - 1) {
         // The usual case while a table is being filled: the last cell ends the arena.
         c.arena.resize(begin);
         c.arena.append(utf8);

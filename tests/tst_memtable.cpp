@@ -253,6 +253,8 @@ void TstMemTable::textEditsKeepNeighbours()
     expected[2] = QString();
     t.setString(3, 0, u"son"_s);                      // the last row
     expected[3] = u"son"_s;
+    t.setString(1, 0, u"uzun bir İstanbul metne"_s); // the same length in the middle
+    expected[1] = u"uzun bir İstanbul metne"_s;
 
     for (int r = 0; r < t.rowCount(); ++r)
         QCOMPARE(t.asString(r, 0), expected[r]);
