@@ -1,5 +1,6 @@
 #include "tform1.h"
 
+#include "quickorderwindow.h"
 #include "sepetsekmesi.h"
 #include "stoksekmesi.h"
 #include "tabcontext.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -74,6 +76,10 @@ TForm1::TForm1(const KurulumAyarlari &ayarlar, QWidget *parent)
     connect(this, &TForm1::cariDegisti, m_sekmeBaglami, &TabContext::accountHasChanged);
     stokSekmesi = new TStokSekmesi(*m_sekmeBaglami, sstoklistesi, SearchBar{araedit, SpeedButton2, SpeedButton1, gifstokara});
     sepetSekmesi = new TSepetSekmesi(*m_sekmeBaglami, ssepet);
+    connect(hizliSiparis, &QToolButton::clicked, this, [this] { QuickOrderWindow::open(*m_sekmeBaglami, this); });
+    auto *hizliSiparisKisayolu = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+V")), araedit, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(hizliSiparisKisayolu, &QShortcut::activated, this,
+            [this] { QuickOrderWindow::open(*m_sekmeBaglami, this)->pasteClipboard(); });
 }
 
 TForm1::~TForm1() = default;
@@ -217,6 +223,12 @@ QWidget *TForm1::aramaCubugunuKur()
     SpeedButton1->setToolTip(QStringLiteral("Temizle"));
     SpeedButton1->setAutoRaise(true);
     row->addWidget(SpeedButton1);
+
+    hizliSiparis = new QToolButton(bar);
+    hizliSiparis->setObjectName(QStringLiteral("hizliSiparis"));
+    hizliSiparis->setText(QStringLiteral("Hızlı Sipariş"));
+    hizliSiparis->setToolTip(QStringLiteral("Hızlı Sipariş (Ctrl+Shift+V)"));
+    row->addWidget(hizliSiparis);
 
     musteritus = new QPushButton(vexorIcon(QStringLiteral("cari")), QStringLiteral("Başka Cari Seç"), bar);
     musteritus->setObjectName(QStringLiteral("musteritus"));
