@@ -10,8 +10,10 @@
 #include "app/quickorderwindow.h"
 #include "app/tabcontext.h"
 #include "app/tform1.h"
+#include "app/stoksekmesi.h"
 #include "app/cartservice.h"
 #include "dialogs/ordering/stockitem.h"
+#include "dialogs/ordering/stokayarinti.h"
 #include "common/errorreport.h"
 #include "common/sysinfo.h"
 #include "platform/grid/gridview.h"
@@ -25,6 +27,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QToolButton>
 #include <QtTest>
 
@@ -63,6 +66,8 @@ private slots:
     void openedFromTheSearchBar();
     void longListPreviewAndCart();
     void serverStoppedHalfWay();
+    void scanToCart_data();
+    void scanToCart();
 
 private:
     // Stocks whose barcode no other stock carries as any code: one match each.
@@ -393,6 +398,56 @@ void TstQuickOrderWindow::serverStoppedHalfWay()
     QCOMPARE(serverCart(account), p.cart);
     for (const QuickOrderLine &l : w->lines())
         QVERIFY(!l.valid() || l.added);
+    emptyCart(account);
+}
+
+void TstQuickOrderWindow::scanToCart_data()
+{
+    QTest::addColumn<bool>("barcode");
+    QTest::newRow("a scanned barcode opens the dialog") << true;
+    QTest::newRow("a finish code only lists") << false;
+}
+
+void TstQuickOrderWindow::scanToCart()
+{
+    QFETCH(bool, barcode);
+    std::unique_ptr<TForm1> form = loggedInWindow(m_server, *m_dealer);
+    QVERIFY(form);
+    const int account = form->sekmeBaglami().session().CARINO();
+    emptyCart(account);
+    const auto stock = uniqueBarcodes(1, 5).value(0);
+    QVERIFY(stock.first > 0);
+    const QString code = m_server.db->scalar(u"SELECT code FROM stocks WHERE id = ?"_s, {stock.first})->toString();
+
+    int shownStock = 0;
+    int shownQuantity = 0;
+    bool quantityFocused = false;
+    auto driver = whenShown<Tstokayarinti>([&](Tstokayarinti *d) {
+        shownStock = d->_stokno;
+        shownQuantity = d->adet->value();
+        quantityFocused = d->focusWidget() == d->adet || (d->focusWidget() && d->focusWidget()->parent() == d->adet);
+        // The scanner's next Enter lands in the quantity box.
+        QTest::keyClick(d->adet, Qt::Key_Return);
+    });
+    QSignalSpy searched(form->stokSekmesi, &TStokSekmesi::aramaTamamlandi);
+    form->araedit->setFocus();
+    // A scanner types the code and Enter.
+    QTest::keyClicks(form->araedit, barcode ? stock.second : code);
+    QTest::keyClick(form->araedit, Qt::Key_Return);
+    QVERIFY(searched.wait(kWaitMs));
+    if (barcode) {
+        QVERIFY(waitUntil([&] { return serverCart(account).count(stock.first) > 0; }, kWaitMs));
+        QCOMPARE(shownStock, stock.first);
+        QCOMPARE(shownQuantity, 1);
+        QVERIFY(quantityFocused);
+        QCOMPARE(serverCart(account), (std::map<qint32, double>{{stock.first, 1.0}}));
+    } else {
+        QTest::qWait(300);
+        QCOMPARE(shownStock, 0);
+        QVERIFY(serverCart(account).empty());
+        QVERIFY(form->stokSekmesi->stok.rowCount() >= 1);
+    }
+    QVERIFY(m_presenter->requests.isEmpty());
     emptyCart(account);
 }
 
