@@ -21,6 +21,8 @@
 #include "storage/search.h"
 
 #include <QClipboard>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -66,6 +68,8 @@ private slots:
     void openedFromTheSearchBar();
     void longListPreviewAndCart();
     void serverStoppedHalfWay();
+    void listFile();
+    void cancelledLookup();
     void scanToCart_data();
     void scanToCart();
 
@@ -399,6 +403,68 @@ void TstQuickOrderWindow::serverStoppedHalfWay()
     for (const QuickOrderLine &l : w->lines())
         QVERIFY(!l.valid() || l.added);
     emptyCart(account);
+}
+
+void TstQuickOrderWindow::listFile()
+{
+    std::unique_ptr<TForm1> form = loggedInWindow(m_server, *m_dealer);
+    QVERIFY(form);
+    QuickOrderWindow *w = openWindow(*form);
+    QVERIFY(w);
+    // What Turkish Excel saves: Windows-1254, semicolons, a header with Turkish capitals.
+    const auto stocks = uniqueBarcodes(2, 10);
+    QTemporaryDir dir;
+    QFile file(dir.filePath(u"liste.csv"_s));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("STOK KODU;M\xDDKTAR\r\n");
+    file.write((stocks[0].second + u";\"1.000\"\r\n"_s + stocks[1].second + u";2\r\n"_s).toLatin1());
+    file.close();
+
+    QSignalSpy ended(w, &QuickOrderWindow::workEnded);
+    QVERIFY(w->loadFile(file.fileName()));
+    QVERIFY(ended.count() > 0 || ended.wait(kWaitMs));
+    QCOMPARE(w->liste->toPlainText().section(u'\n', 0, 0).trimmed(), u"STOK KODU;MİKTAR"_s);
+    QCOMPARE(w->lines().size(), 2);
+    QVERIFY(w->lines()[0].valid() && w->lines()[1].valid());
+    QCOMPARE(*w->lines()[0].typed.quantity, 1000.0);
+    QCOMPARE(*w->lines()[1].typed.quantity, 2.0);
+
+    // A file that cannot be read says so and leaves the list alone.
+    QVERIFY(!w->loadFile(dir.filePath(u"yok.csv"_s)));
+    QCOMPARE(m_presenter->requests.size(), 1);
+    QCOMPARE(w->lines().size(), 2);
+}
+
+void TstQuickOrderWindow::cancelledLookup()
+{
+    std::unique_ptr<TForm1> form = loggedInWindow(m_server, *m_dealer);
+    QVERIFY(form);
+    QuickOrderWindow *w = openWindow(*form);
+    QVERIFY(w);
+    QStringList lines;
+    for (const auto &s : uniqueBarcodes(30, 0))
+        lines << s.second + u";1"_s;
+    m_methods->holdSearches = true;
+    w->liste->setPlainText(lines.join(u'\n'));
+    w->stoklariBul->click();
+    // Several lookups are in flight at once, each held by the server.
+    QVERIFY(waitUntil([&] { return m_methods->heldSearches >= 4; }, kWaitMs));
+    QTest::qWait(100);
+    QCOMPARE(m_methods->heldSearches.load(), 4);
+    QVERIFY(w->ilerleme->isVisible());
+    QVERIFY(!w->sepeteEkle->isEnabled());
+    w->iptal->click();
+    QVERIFY(!w->busy());
+    QVERIFY(!w->ilerleme->isVisible());
+    QVERIFY(w->stoklariBul->isEnabled());
+    m_methods->holdSearches = false;
+    for (int i = 0; i < 4; ++i)
+        m_methods->releaseSearch();
+    // The workers stop after the call they were in; nothing of theirs reaches the window.
+    QTest::qWait(500);
+    QCOMPARE(m_methods->searches().size(), 4);
+    QCOMPARE(w->preview().rowCount(), 0);
+    QVERIFY(m_presenter->requests.isEmpty());
 }
 
 void TstQuickOrderWindow::scanToCart_data()
