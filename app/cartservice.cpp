@@ -68,10 +68,7 @@ qint32 CartService::add(const StockItem &stock, double quantity, double price, c
 {
     qint32 answer = 0;
     const RemoteOutcome outcome = callRemote(m_context.connection(), m_context.session(), 1, [&](RemoteCall &call) {
-        const TSonucBilgisi &session = call.session();
-        answer = call.proxy().SepetEkle2(call.bilgi(), session.CARINO(), stock.stokno, stock.barkod, stock.adi, quantity,
-                                         double(std::llround(stock.kdv)), price, rates[0], session.Sirano(),
-                                         stock.kampanya ? 1 : 0, rates[1], rates[2], rates[3]);
+        answer = sendAdd(call, stock, quantity, price, rates);
     });
     if (!outcome.ok()) {
         // A failing call goes to the general error report, with nothing added.
@@ -81,6 +78,24 @@ qint32 CartService::add(const StockItem &stock, double quantity, double price, c
     if (answer == 1)
         reload();
     return answer;
+}
+
+qint32 CartService::sendAdd(RemoteCall &call, const StockItem &stock, double quantity, double price,
+                            const std::array<double, 4> &rates)
+{
+    const TSonucBilgisi &session = call.session();
+    return call.proxy().SepetEkle2(call.bilgi(), session.CARINO(), stock.stokno, stock.barkod, stock.adi, quantity,
+                                   double(std::llround(stock.kdv)), price, rates[0], session.Sirano(),
+                                   stock.kampanya ? 1 : 0, rates[1], rates[2], rates[3]);
+}
+
+qint32 CartService::sendLineChange(RemoteCall &call, const StockItem &line, double quantity, double price)
+{
+    const TSonucBilgisi &session = call.session();
+    // The line number names the line; its rates stay as they were.
+    return call.proxy().SepetGuncelle2(call.bilgi(), session.CARINO(), 0, line.barkod, line.adi, quantity,
+                                       qRound(line.kdv), price, line.oranlar[0], session.Sirano(), line.sirano,
+                                       line.oranlar[1], line.oranlar[2], line.oranlar[3]);
 }
 
 void CartService::changeLine(qint32 sirano)
@@ -109,11 +124,7 @@ void CartService::changeLine(qint32 sirano)
         const double price = dialog.birimfiyat->value();
 
         callRemote(m_context.connection(), m_context.session(), 1, [&](RemoteCall &call) {
-            const TSonucBilgisi &session = call.session();
-            // The line number names the line; its rates stay as they were.
-            call.proxy().SepetGuncelle2(call.bilgi(), session.CARINO(), 0, stock.barkod, stock.adi, quantity,
-                                        qRound(stock.kdv), price, stock.oranlar[0], session.Sirano(), sirano,
-                                        stock.oranlar[1], stock.oranlar[2], stock.oranlar[3]);
+            sendLineChange(call, stock, quantity, price);
         }).rethrow();
     } catch (...) {
         reportUnhandledException(std::current_exception());

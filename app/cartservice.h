@@ -9,6 +9,7 @@
 
 namespace vexor {
 
+class RemoteCall;
 class TabContext;
 struct StockItem;
 
@@ -49,6 +50,15 @@ public:
     // representatives only), then SepetGuncelle2 and one reload, whatever the server
     // answered. Whatever raises ends the change in the general error report.
     void changeLine(qint32 sirano);
+
+    // The calls themselves, on an operation that is open already (any thread: a worker that adds
+    // many lines calls them on its own clone). No reload; the server's answer.
+    // SepetEkle2 of a stock for the session's account and user.
+    static qint32 sendAdd(RemoteCall &call, const StockItem &stock, double quantity, double price,
+                          const std::array<double, 4> &rates);
+    // SepetGuncelle2 of cart line `line` (read with StockItem::fromCartLine): the quantity and
+    // unit price given, the line's own rates.
+    static qint32 sendLineChange(RemoteCall &call, const StockItem &line, double quantity, double price);
 
 signals:
     void changed();

@@ -1,6 +1,7 @@
 #include "stoksekmesi.h"
 
 #include "cartservice.h"
+#include "quickorder.h"
 #include "stokgridi.h"
 #include "tabcontext.h"
 
@@ -155,6 +156,15 @@ void TStokSekmesi::aramaBitti(LoadOutcome sonuc)
     if (sonuc == LoadOutcome::Failed)
         context().writeBadge(page(), kStokListesi);
     emit aramaTamamlandi();
+    // Scan to cart: a barcode of exactly one stock (a scanner types it and Enter) opens that
+    // stock's dialog at once, once the completion is over.
+    if (sonuc == LoadOutcome::Loaded && scannedBarcodeRow(stok, m_bar.box->text()) >= 0) {
+        QMetaObject::invokeMethod(this, [this, kod = m_bar.box->text()] {
+            const int row = scannedBarcodeRow(stok, kod);
+            if (!aramaSuruyor() && row >= 0 && cxGrid1DBTableView1->setCurrentRow(row))
+                cxGrid1DBTableView1DblClick();
+        }, Qt::QueuedConnection);
+    }
 }
 
 void TStokSekmesi::stokuBosalt()

@@ -5,6 +5,7 @@
 #include "oncekisekmesi.h"
 #include "duyurusekmesi.h"
 #include "promosyonsekmeleri.h"
+#include "quickorderwindow.h"
 #include "sepetsekmesi.h"
 #include "stoksekmesi.h"
 #include "tabcontext.h"
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -89,6 +91,10 @@ TForm1::TForm1(const KurulumAyarlari &ayarlar, QWidget *parent)
     kampanyaSekmesi = new TKampanyaliSekmesi(*m_sekmeBaglami, skampanyali, *stokSekmesi, gifkampanyali);
     duyuruSekmesi = new TDuyuruSekmesi(*m_sekmeBaglami, sTabSheetduyuru, gifduyuru);
     duyuruSekmesi->aramaSecildi = [this](const QString &arama) { aramaIzle(arama); };
+    connect(hizliSiparis, &QToolButton::clicked, this, [this] { QuickOrderWindow::open(*m_sekmeBaglami, this); });
+    auto *hizliSiparisKisayolu = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+V")), araedit, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(hizliSiparisKisayolu, &QShortcut::activated, this,
+            [this] { QuickOrderWindow::open(*m_sekmeBaglami, this)->pasteClipboard(); });
 }
 
 TForm1::~TForm1() = default;
@@ -231,6 +237,12 @@ QWidget *TForm1::aramaCubugunuKur()
     SpeedButton1->setToolTip(QStringLiteral("Temizle"));
     SpeedButton1->setAutoRaise(true);
     row->addWidget(SpeedButton1);
+
+    hizliSiparis = new QToolButton(bar);
+    hizliSiparis->setObjectName(QStringLiteral("hizliSiparis"));
+    hizliSiparis->setText(QStringLiteral("Hızlı Sipariş"));
+    hizliSiparis->setToolTip(QStringLiteral("Hızlı Sipariş (Ctrl+Shift+V)"));
+    row->addWidget(hizliSiparis);
 
     musteritus = new QPushButton(vexorIcon(QStringLiteral("cari")), QStringLiteral("Başka Cari Seç"), bar);
     musteritus->setObjectName(QStringLiteral("musteritus"));

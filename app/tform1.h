@@ -133,6 +133,7 @@ public:
     QLineEdit *araedit = nullptr;
     QToolButton *SpeedButton2 = nullptr;  // "Ara"
     QToolButton *SpeedButton1 = nullptr;  // "Temizle"
+    QToolButton *hizliSiparis = nullptr;  // "Hızlı Sipariş"
     QPushButton *musteritus = nullptr;    // "Başka Cari Seç"
     TGifResim *gifstokara = nullptr;
     TGifResim *gifyeniler = nullptr;

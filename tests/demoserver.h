@@ -60,6 +60,8 @@ public:
         settings.webPort = 0;
         settings.databasePath = db->path();
         auto methods = std::make_shared<Methods>(settings, db);
+        m_settings = settings;
+        m_methods = methods;
         app = std::make_unique<AppServer>(settings, methods);
         app->start();
         web = std::make_unique<WebServer>(settings, std::make_shared<DatabaseWebContent>(db));
@@ -75,6 +77,24 @@ public:
             app->stop();
         web.reset();
         app.reset();
+    }
+
+    // Stops the remote methods and starts them again on the port they had, with the same
+    // methods and database: "the server was down for a while" for a client that keeps its port.
+    void stopRemoteMethods()
+    {
+        if (!app)
+            return;
+        m_stoppedPort = app->port();
+        app->stop();
+        app.reset();
+    }
+    void startRemoteMethodsAgain()
+    {
+        ServerSettings settings = m_settings;
+        settings.port = m_stoppedPort;
+        app = std::make_unique<AppServer>(settings, m_methods);
+        app->start();
     }
 
     QString webRoot() const { return QStringLiteral("http://127.0.0.1:%1/").arg(web->port()); }
@@ -129,6 +149,11 @@ public:
     // This machine now belongs to `userName` (or to nobody).
     void enroll(const QString &userName) { enrollMachine(*db, QStringLiteral("local"), userName); }
     void forgetMachines() { db->change(QStringLiteral("DELETE FROM machines")); }
+
+private:
+    ServerSettings m_settings;
+    std::shared_ptr<TServerMethods1Skeleton> m_methods;
+    quint16 m_stoppedPort = 0;
 };
 
 } // namespace vexor::test

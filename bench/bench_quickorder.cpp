@@ -1,0 +1,165 @@
+// The quick order on a large catalogue: the time to look up 1,000 codes (one StokAraGetir per
+// code, several at once) until the preview is shown, and the time to add 200 lines to the cart
+// until the cart has reloaded. One process: a real vexor-server on a seeded demo database and
+// the real main window logged in as the demo dealer, offscreen unless QT_QPA_PLATFORM says
+// otherwise. The stock count can be given as an argument (default 500,000).
+#include "../tests/loggedinwindow.h"
+
+#include "appserver.h"
+#include "seed/demodata.h"
+#include "servermethods.h"
+#include "storage/database.h"
+#include "storage/webstore.h"
+#include "web.h"
+
+#include "app/quickorderwindow.h"
+#include "app/tabcontext.h"
+#include "app/tform1.h"
+#include "platform/application.h"
+#include "platform/vexorstyle.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace vexor;
+using namespace vexor::test;
+
+namespace {
+
+constexpr int kRuns = 3;
+constexpr int kCodes = 1000;
+constexpr int kAddLines = 200;
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Runs `start` and the event loop until the window's work has ended; milliseconds.
+template <class Start>
+double timed(QuickOrderWindow &w, Start start)
+{
+    QEventLoop loop;
+    QObject::connect(&w, &QuickOrderWindow::workEnded, &loop, &QEventLoop::quit);
+    QElapsedTimer clock;
+    clock.start();
+    start();
+    if (w.busy())
+        loop.exec();
+    QObject::disconnect(&w, &QuickOrderWindow::workEnded, &loop, nullptr);
+    return clock.nsecsElapsed() / 1e6;
+}
+
+int run(int stocks)
+{
+    QTemporaryDir dir;
+    DemoOptions options;
+    options.stocks = stocks;
+    QElapsedTimer seedTimer;
+    seedTimer.start();
+    auto db = Database::create(dir.filePath(QStringLiteral("bench.db")));
+    seedDemoData(*db, options);
+    std::printf("%d stocks (seeded in %.1f s)\n", stocks, seedTimer.elapsed() / 1000.0);
+    std::fflush(stdout);
+    const QString dealer = db->scalar(QStringLiteral("SELECT name FROM users WHERE kind = 3 AND active = 1 ORDER BY id LIMIT 1"))->toString();
+    const QString password = db->scalar(QStringLiteral("SELECT password FROM users WHERE name = ?"), {dealer})->toString();
+    enrollMachine(*db, QStringLiteral("local"), dealer);
+
+    // Codes spread over the whole catalogue: barcodes and finish codes, each with a quantity.
+    QStringList lines;
+    QSqlQuery q = db->exec(QStringLiteral("SELECT barcode, code FROM stocks WHERE active = 1 AND id % ? = 0 ORDER BY id LIMIT ?"),
+                           {std::max(1, stocks / kCodes - 1), kCodes});
+    while (q.next())
+        lines << (lines.size() % 2 ? q.value(1) : q.value(0)).toString() + QStringLiteral("\t") + QString::number(1 + lines.size() % 5);
+    if (lines.size() < kCodes) {
+        std::fprintf(stderr, "bench_quickorder: only %lld codes\n", qlonglong(lines.size()));
+        return 1;
+    }
+
+    ServerSettings settings;
+    settings.port = 0;
+    settings.webPort = 0;
+    settings.databasePath = db->path();
+    AppServer server(settings, std::make_shared<TServerMethods1>(settings, db));
+    server.start();
+    WebServer web(settings, std::make_shared<DatabaseWebContent>(db));
+    web.start();
+
+    KurulumAyarlari ayarlar;
+    ayarlar.saticiSunucusu = QStringLiteral("127.0.0.1");
+    ayarlar.port = server.port();
+    ayarlar.saticiWebKoku = ayarlar.guncellemeKoku = QStringLiteral("http://127.0.0.1:%1/").arg(web.port());
+
+    const auto press = pressLogIn(dealer, password);
+    TForm1 form(ayarlar);
+    if (!form.FormCreate()) {
+        std::fprintf(stderr, "bench_quickorder: the log-in did not succeed\n");
+        return 1;
+    }
+    form.resize(1350, 800);
+    form.show();
+    {
+        QEventLoop wait;
+        QObject::connect(&form, &TForm1::acilisBitti, &wait, &QEventLoop::quit);
+        QTimer::singleShot(30000, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
+    const int account = form.sekmeBaglami().session().CARINO();
+    QuickOrderWindow *w = QuickOrderWindow::open(form.sekmeBaglami(), &form);
+
+    std::vector<double> lookups, adds;
+    int found = 0;
+    for (int i = 0; i < kRuns; ++i) {
+        w->liste->setPlainText(lines.join(QLatin1Char('\n')));
+        lookups.push_back(timed(*w, [w] { w->lookUp(); }));
+        found = 0;
+        for (const QuickOrderLine &l : w->lines())
+            found += l.valid();
+
+        db->change(QStringLiteral("DELETE FROM cart_lines WHERE account_id = ?"), {account});
+        w->liste->setPlainText(lines.mid(0, kAddLines).join(QLatin1Char('\n')));
+        timed(*w, [w] { w->lookUp(); });
+        int valid = 0;
+        for (const QuickOrderLine &l : w->lines())
+            valid += l.valid();
+        adds.push_back(timed(*w, [w] { w->addToCart(); }));
+        const int inCart = db->scalar(QStringLiteral("SELECT COUNT(*) FROM cart_lines WHERE account_id = ?"), {account})->toInt();
+        if (inCart != valid) {
+            std::fprintf(stderr, "bench_quickorder: %d lines in the cart, not %d\n", inCart, valid);
+            return 1;
+        }
+    }
+    std::printf("  look up %d codes (%d found exactly)   median %8.1f ms   (%d runs)\n", kCodes, found, median(lookups), kRuns);
+    std::printf("  add %d lines, cart reloaded          median %8.1f ms   (%d runs)\n", kAddLines, median(adds), kRuns);
+    std::fflush(stdout);
+    delete w;
+    form.hide();
+    web.stop();
+    server.stop();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir profile;
+    qputenv("XDG_CONFIG_HOME", profile.filePath(QStringLiteral("config")).toUtf8());
+    qputenv("XDG_DATA_HOME", profile.filePath(QStringLiteral("data")).toUtf8());
+    qputenv("XDG_CACHE_HOME", profile.filePath(QStringLiteral("cache")).toUtf8());
+    VexorApplication app(argc, argv);
+    applyVexorStyle(app);
+    const int stocks = argc > 1 ? std::max(2000, QByteArray(argv[1]).toInt()) : 500000;
+    std::printf("Quick order: looking up a list and adding it to the cart, in the real main window\n");
+    return run(stocks);
+}
