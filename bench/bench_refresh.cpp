@@ -15,6 +15,8 @@
 #include "server/tablecodec.h"
 #include "proxim.h"
 
+#include "../tests/signin.h"
+
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
@@ -95,6 +97,8 @@ int main(int argc, char **argv)
         auto c = std::make_unique<Connection>();
         c->HostName = QStringLiteral("127.0.0.1");
         c->Port = server.port();
+        // Every client is the demo dealer, signed in as the log-in leaves it.
+        test::signIn(*c, QStringLiteral("BAYI"));
         c->open();
         return c;
     };
@@ -111,6 +115,7 @@ int main(int argc, char **argv)
     timeCall("AcilisReklamAdet", *con, [](TServerMethods1Client &p) { p.AcilisReklamAdet(); });
     timeCall("BalonGetir (dealer)", *con, [&](TServerMethods1Client &p) { p.BalonGetir(session(dealer)); });
     timeCall("AcilisEkranlarVer2", *con, [](TServerMethods1Client &p) { p.AcilisEkranlarVer2(); }, 50);
+    test::signIn(*con, QStringLiteral("TEMSILCI1"));
     timeCall("CariAra \"\" (representative)", *con, [&](TServerMethods1Client &p) {
         TableReader *t = p.CariAra(session(rep), QString());
         while (t->next()) {
@@ -118,6 +123,7 @@ int main(int argc, char **argv)
     });
     timeCall("CariSepetVer 2 (received)", *con, [&](TServerMethods1Client &p) { p.CariSepetVer(session(rep), 2); });
     timeCall("TusSonuclariVer", *con, [&](TServerMethods1Client &p) { p.TusSonuclariVer(session(rep)); });
+    test::signIn(*con, QStringLiteral("BAYI"));
     timeCall("a whole refresh sequence", *con, [&](TServerMethods1Client &) { refresh(*con, dealer); }, 50);
 
     // Every client refreshes at once, as after a broadcast; each has its own connection.

@@ -16,6 +16,8 @@
 #include "server/tablecodec.h"
 #include "proxim.h"
 
+#include "../tests/signin.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -111,11 +113,12 @@ int main(int argc, char **argv)
     // One dealer per client, each with the session record the server gives its machine.
     std::vector<QString> machines;
     {
-        QSqlQuery q = db->exec(QStringLiteral("SELECT m.machine_id FROM machines m JOIN users u ON u.id = m.user_id "
-                                              "WHERE u.active = 1 AND u.kind NOT IN (1, 2) ORDER BY u.id LIMIT ?"),
-                               {clientCount});
-        while (q.next())
-            machines.push_back(q.value(0).toString());
+        // Only the dealers the seed printed have a known password; the clients share them.
+        for (const DemoUser &u : summary.users) {
+            const bool active = db->scalar(QStringLiteral("SELECT active FROM users WHERE name = ?"), {u.name}).value_or(0).toInt() == 1;
+            if (active && u.kind != 1 && u.kind != 2 && int(machines.size()) < clientCount)
+                machines.push_back(u.machineId);
+        }
     }
     if (machines.empty()) {
         std::fprintf(stderr, "no dealer in the demo data\n");
@@ -132,8 +135,10 @@ int main(int argc, char **argv)
         con->Port = server.port();
         try {
             con->open();
+            const QString &machine = machines[size_t(c) % machines.size()];
+            test::signInFor(*con, *db, machine);
             TServerMethods1Client proxy(con.get());
-            sessions[size_t(c)].Kopyala(*proxy.BuyukGetir(machines[size_t(c) % machines.size()]));
+            sessions[size_t(c)].Kopyala(*proxy.BuyukGetir(machine));
         } catch (const std::exception &e) {
             std::fprintf(stderr, "log-in of client %d: %s\n", c, e.what());
             return 1;
