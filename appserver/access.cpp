@@ -210,7 +210,7 @@ std::optional<qint32> AccessControl::ownerOf(Database &db, DocumentKind kind, qi
 
 CallContext AccessControl::admit(const MethodSpec &method, const QJsonArray &params, const Caller &caller)
 {
-    const AccessSpec &spec = method.access;
+    const AccessSpec &policy = method.access;
     checkArgumentCount(method, params);
     CallContext context;
     context.peer = caller.peer;
@@ -218,8 +218,8 @@ CallContext AccessControl::admit(const MethodSpec &method, const QJsonArray &par
     std::unique_ptr<TSonucBilgisi> record;
     if (recordPosition >= 0)
         record = argRecord<TSonucBilgisi>(method, params, recordPosition);
-    if (spec.machineParam >= 0)
-        context.machine = normalizeMachineId(argString(method, params, spec.machineParam));
+    if (policy.machineParam >= 0)
+        context.machine = normalizeMachineId(argString(method, params, policy.machineParam));
     else if (record)
         context.machine = normalizeMachineId(record->BILGISAYARID());
 
@@ -234,7 +234,7 @@ CallContext AccessControl::admit(const MethodSpec &method, const QJsonArray &par
         checkNotLocked(context.peer, context.machine);
         user = userNamed(db, credentials.name);
         bool matches = user && passwordMatches(*user, credentials.password);
-        if (matches && spec.machineParam >= 0 && !context.machine.isEmpty()) {
+        if (matches && policy.machineParam >= 0 && !context.machine.isEmpty()) {
             // Logging in on an enrolled machine: the credentials must be that machine's user's.
             const auto owner = db.scalar(QStringLiteral("SELECT user_id FROM machines WHERE machine_id = ?"), {context.machine});
             matches = !owner || owner->toInt() == user->id;
@@ -261,7 +261,7 @@ CallContext AccessControl::admit(const MethodSpec &method, const QJsonArray &par
         }
         context.session = s;
     }
-    if (spec.access == Access::Open)
+    if (policy.access == Access::Open)
         return context;
 
     if (!user)
@@ -290,20 +290,20 @@ CallContext AccessControl::admit(const MethodSpec &method, const QJsonArray &par
     }
 
     auto refuse = [&](const QString &message) -> CallError {
-        return spec.unlisted ? notAvailable(method.name) : sessionError(message);
+        return policy.unlisted ? notAvailable(method.name) : sessionError(message);
     };
-    if (spec.access == Access::Admin && s.kind != 2)
+    if (policy.access == Access::Admin && s.kind != 2)
         throw refuse(QStringLiteral("Bu işlem yalnız satış müdürüne açıktır"));
     qint32 account = 0;
-    if (spec.accountParam >= 0) {
-        account = accountArgument(method, params, spec.accountParam);
+    if (policy.accountParam >= 0) {
+        account = accountArgument(method, params, policy.accountParam);
         if (!mayActFor(db, s, account))
             throw refuse(QStringLiteral("%1 numaralı cari için yetkiniz yok").arg(account));
     }
     // With an account named the method keeps to that account's documents itself; without one
     // the document's own account decides.
-    if (spec.documentParam >= 0 && account <= 0) {
-        const auto owner = ownerOf(db, spec.document, argInt32(method, params, spec.documentParam));
+    if (policy.documentParam >= 0 && account <= 0) {
+        const auto owner = ownerOf(db, policy.document, argInt32(method, params, policy.documentParam));
         if (owner && !mayActFor(db, s, *owner))
             throw refuse(QStringLiteral("Bu kayıt için yetkiniz yok"));
     }
