@@ -8,22 +8,23 @@
 
 namespace vexor {
 
-static QString latin1(std::string_view s)
+// Catalogue names and the texts below are UTF-8 source text.
+static QString text(std::string_view s)
 {
-    return QString::fromLatin1(s.data(), qsizetype(s.size()));
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 
 CallError notAvailable(std::string_view methodName)
 {
     return CallError(kNotAvailableClass,
-                     QStringLiteral("TServerMethods1.%1 bu sunucuda henüz kullanılamıyor").arg(latin1(methodName)), 501);
+                     QStringLiteral("TServerMethods1.%1 bu sunucuda henüz kullanılamıyor").arg(text(methodName)), 501);
 }
 
 void throwParamError(const MethodSpec &method, int position, const QString &problem)
 {
     const auto &p = method.params[size_t(position)];
     throw CallError(kParamErrorClass, QStringLiteral("%1: %2. konumdaki '%3' parametresi: %4")
-                                          .arg(method.commandText()).arg(position).arg(latin1(p.name), problem), 400);
+                                          .arg(method.commandText()).arg(position).arg(text(p.name), problem), 400);
 }
 
 static QString jsonKind(const QJsonValue &v)
@@ -42,7 +43,7 @@ static QString jsonKind(const QJsonValue &v)
 
 static QString expected(const char *what, const QJsonValue &v)
 {
-    return QStringLiteral("%1 bekleniyordu, %2 geldi").arg(QString::fromLatin1(what), jsonKind(v));
+    return QStringLiteral("%1 bekleniyordu, %2 geldi").arg(QString::fromUtf8(what), jsonKind(v));
 }
 
 void checkArgumentCount(const MethodSpec &method, const QJsonArray &params)

@@ -52,7 +52,7 @@ std::unique_ptr<T> argRecord(const MethodSpec &method, const QJsonArray &params,
         return nullptr;
     if (!dynamic_cast<T *>(any.get()))
         throwParamError(method, position, QStringLiteral("%1 bekleniyordu, %2 geldi")
-                                              .arg(QString::fromLatin1(method.params[size_t(position)].recordType.data(),
+                                              .arg(QString::fromUtf8(method.params[size_t(position)].recordType.data(),
                                                                        qsizetype(method.params[size_t(position)].recordType.size())),
                                                    any->typeName()));
     return std::unique_ptr<T>(static_cast<T *>(any.release()));

@@ -51,7 +51,7 @@ QByteArray HexAkisaCevir(const QString &hex)
         const int digit = hexDigit(hex.at(i));
         if (digit < 0) {
             throw ProtocolError(
-                u"Picture text is not hexadecimal: character U+%1 at position %2"_s
+                u"Resim metni onaltılık değil: %2. konumda U+%1 karakteri"_s
                     .arg(QString::number(hex.at(i).unicode(), 16).toUpper().rightJustified(4, u'0'))
                     .arg(i));
         }

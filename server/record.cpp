@@ -86,14 +86,14 @@ std::unique_ptr<Record> unmarshalRecord(const QJsonValue &json)
     if (json.isNull())
         return nullptr;
     if (!json.isObject())
-        throw ProtocolError(u"Expected a record object, got %1"_s.arg(detail::describeJson(json)));
+        throw ProtocolError(u"Kayıt nesnesi bekleniyordu, %1 geldi"_s.arg(detail::describeJson(json)));
 
     const QJsonObject object = json.toObject();
     const QJsonValue type = object.value("type"_L1);
     if (!type.isString() || type.toString().isEmpty()) {
         throw ProtocolError(type.isUndefined()
-                                ? u"Record object without \"type\""_s
-                                : u"Record \"type\" must be a class name, got %1"_s.arg(
+                                ? u"Kayıt nesnesinde \"type\" yok"_s
+                                : u"Kaydın \"type\" değeri bir sınıf adı olmalı, %1 geldi"_s.arg(
                                       detail::describeJson(type)));
     }
     const QString typeName = type.toString();
@@ -102,17 +102,17 @@ std::unique_ptr<Record> unmarshalRecord(const QJsonValue &json)
     // contains one, so it can only come from a sender that marshals something else.
     if (object.contains("ref"_L1)) {
         throw ProtocolError(
-            u"Record %1: reference objects (\"ref\") are not supported"_s.arg(typeName));
+            u"%1 kaydı: başvuru nesneleri (\"ref\") desteklenmiyor"_s.arg(typeName));
     }
 
     std::unique_ptr<Record> record = RecordRegistry::instance().create(typeName);
     if (!record)
-        throw ProtocolError(u"Unknown record type \"%1\""_s.arg(typeName));
+        throw ProtocolError(u"Bilinmeyen kayıt türü \"%1\""_s.arg(typeName));
 
     for (auto it = object.begin(); it != object.end(); ++it) {
         if (it.key() != "type"_L1 && it.key() != "id"_L1 && it.key() != "fields"_L1) {
             throw ProtocolError(
-                u"Record %1: unexpected member \"%2\""_s.arg(typeName, it.key()));
+                u"%1 kaydı: beklenmeyen üye \"%2\""_s.arg(typeName, it.key()));
         }
     }
     // The id only matters for references, which are refused above; still it must be an id.
@@ -122,7 +122,7 @@ std::unique_ptr<Record> unmarshalRecord(const QJsonValue &json)
         if (!id.isDouble() || n != std::trunc(n) || n < 1
             || n > std::numeric_limits<qint32>::max()) {
             throw ProtocolError(
-                u"Record %1: \"id\" must be a positive integer, got %2"_s.arg(
+                u"%1 kaydı: \"id\" pozitif bir tam sayı olmalı, %2 geldi"_s.arg(
                     typeName, detail::describeJson(id)));
         }
     }
@@ -130,8 +130,8 @@ std::unique_ptr<Record> unmarshalRecord(const QJsonValue &json)
     const QJsonValue fields = object.value("fields"_L1);
     if (!fields.isObject()) {
         throw ProtocolError(fields.isUndefined()
-                                ? u"Record %1 without \"fields\""_s.arg(typeName)
-                                : u"Record %1: \"fields\" must be an object, got %2"_s.arg(
+                                ? u"%1 kaydında \"fields\" yok"_s.arg(typeName)
+                                : u"%1 kaydı: \"fields\" bir nesne olmalı, %2 geldi"_s.arg(
                                       typeName, detail::describeJson(fields)));
     }
     record->unmarshalFields(fields.toObject());
@@ -145,19 +145,19 @@ std::unique_ptr<Record> unmarshalRecordJson(const QByteArray &utf8)
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(utf8, &error);
     if (error.error != QJsonParseError::NoError) {
-        throw ProtocolError(u"Record text is not valid JSON (%1 at offset %2)"_s.arg(
+        throw ProtocolError(u"Kayıt metni geçerli JSON değil (%2. konumda: %1)"_s.arg(
             error.errorString()).arg(error.offset));
     }
     if (document.isObject())
         return unmarshalRecord(document.object());
-    throw ProtocolError(u"Expected a record object, got an array"_s);
+    throw ProtocolError(u"Kayıt nesnesi bekleniyordu, dizi geldi"_s);
 }
 
 namespace detail {
 
 void throwWrongClass(const QString &actual, const QString &expected)
 {
-    throw ProtocolError(u"Expected a record of class %1, got %2"_s.arg(expected, actual));
+    throw ProtocolError(u"%1 sınıfından bir kayıt bekleniyordu, %2 geldi"_s.arg(expected, actual));
 }
 
 QString describeJson(const QJsonValue &value)
@@ -168,36 +168,36 @@ QString describeJson(const QJsonValue &value)
     case QJsonValue::Bool:
         return value.toBool() ? u"true"_s : u"false"_s;
     case QJsonValue::Double:
-        return u"the number "_s + QString::number(value.toDouble(), 'g', 17);
+        return u"sayı "_s + QString::number(value.toDouble(), 'g', 17);
     case QJsonValue::String:
-        return u"a string"_s;
+        return u"metin"_s;
     case QJsonValue::Array:
-        return u"an array"_s;
+        return u"dizi"_s;
     case QJsonValue::Object:
-        return u"an object"_s;
+        return u"nesne"_s;
     case QJsonValue::Undefined:
         break;
     }
-    return u"nothing"_s;
+    return u"hiçbir şey"_s;
 }
 
 QString FieldCodec<QString>::read(const QJsonValue &json)
 {
     if (!json.isString())
-        throw ProtocolError(u"expected a string, got "_s + describeJson(json));
+        throw ProtocolError(u"metin bekleniyordu, "_s + describeJson(json) + u" geldi"_s);
     return json.toString();
 }
 
 qint32 FieldCodec<qint32>::read(const QJsonValue &json)
 {
     if (!json.isDouble())
-        throw ProtocolError(u"expected a 32-bit integer, got "_s + describeJson(json));
+        throw ProtocolError(u"32 bitlik tam sayı bekleniyordu, "_s + describeJson(json) + u" geldi"_s);
     const double n = json.toDouble();
     if (n != std::trunc(n))
-        throw ProtocolError(u"expected a 32-bit integer, got "_s + describeJson(json));
+        throw ProtocolError(u"32 bitlik tam sayı bekleniyordu, "_s + describeJson(json) + u" geldi"_s);
     if (n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max()) {
-        throw ProtocolError(u"expected a 32-bit integer, got "_s + describeJson(json)
-                            + u" (out of range)"_s);
+        throw ProtocolError(u"32 bitlik tam sayı bekleniyordu, "_s + describeJson(json)
+                            + u" geldi (aralık dışında)"_s);
     }
     return static_cast<qint32>(n);
 }
@@ -205,45 +205,45 @@ qint32 FieldCodec<qint32>::read(const QJsonValue &json)
 void FieldCodec<double>::write(JsonWriter &w, double v, int &)
 {
     if (!std::isfinite(v))
-        throw ProtocolError(u"cannot write %1 as JSON"_s.arg(v));
+        throw ProtocolError(u"%1 JSON olarak yazılamaz"_s.arg(v));
     w.value(v);
 }
 
 double FieldCodec<double>::read(const QJsonValue &json)
 {
     if (!json.isDouble())
-        throw ProtocolError(u"expected a number, got "_s + describeJson(json));
+        throw ProtocolError(u"sayı bekleniyordu, "_s + describeJson(json) + u" geldi"_s);
     const double n = json.toDouble();
     if (!std::isfinite(n))
-        throw ProtocolError(u"expected a finite number"_s);
+        throw ProtocolError(u"sonlu bir sayı bekleniyordu"_s);
     return n;
 }
 
 bool FieldCodec<bool>::read(const QJsonValue &json)
 {
     if (!json.isBool())
-        throw ProtocolError(u"expected true or false, got "_s + describeJson(json));
+        throw ProtocolError(u"true ya da false bekleniyordu, "_s + describeJson(json) + u" geldi"_s);
     return json.toBool();
 }
 
 QString elementContext(qsizetype index)
 {
-    return u"element %1: "_s.arg(index);
+    return u"%1. öğe: "_s.arg(index);
 }
 
 void throwNullElement(qsizetype index)
 {
-    throw ProtocolError(elementContext(index) + u"no record (null)"_s);
+    throw ProtocolError(elementContext(index) + u"kayıt yok (null)"_s);
 }
 
 void throwNotArray(const QJsonValue &json)
 {
-    throw ProtocolError(u"expected an array of records, got "_s + describeJson(json));
+    throw ProtocolError(u"kayıt dizisi bekleniyordu, "_s + describeJson(json) + u" geldi"_s);
 }
 
 void rethrowInField(const QString &typeName, std::string_view key, const QString &problem)
 {
-    throw ProtocolError(u"Record %1, field \"%2\": %3"_s.arg(
+    throw ProtocolError(u"%1 kaydı, \"%2\" alanı: %3"_s.arg(
         typeName, QString::fromUtf8(key.data(), qsizetype(key.size())), problem));
 }
 

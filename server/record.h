@@ -343,7 +343,7 @@ public:
             }
             if (!def) {
                 detail::rethrowInField(typeName(), key.toStdString(),
-                                       QStringLiteral("no such field"));
+                                       QStringLiteral("böyle bir alan yok"));
             }
             try {
                 def->unmarshal(self(), it.value());

@@ -489,8 +489,8 @@ void TestRecords::rejectedInputs_data()
     const QByteArray ekran = R"({"type":"mobilstokunit.TAcilisEkran","id":2,"fields":{}})";
 
     QTest::newRow("string instead of object") << QByteArray(R"("baglantiu.TSonucBilgisi")")
-                                              << QStringList{u"record object"_s};
-    QTest::newRow("array instead of object") << QByteArray("[]") << QStringList{u"record object"_s};
+                                              << QStringList{u"Kayıt nesnesi"_s};
+    QTest::newRow("array instead of object") << QByteArray("[]") << QStringList{u"Kayıt nesnesi"_s};
     QTest::newRow("missing type") << QByteArray(R"({"id":1,"fields":{}})")
                                   << QStringList{u"\"type\""_s};
     QTest::newRow("type not a string") << QByteArray(R"({"type":5,"id":1,"fields":{}})")
@@ -552,7 +552,7 @@ void TestRecords::rejectedInputs_data()
     QTest::newRow("array as null") << ekranlar + "null}}"
                                    << field("mobilstokunit.TAcilisEkranlariki", "FEkranlar");
     QTest::newRow("null element") << ekranlar + "[" + ekran + ",null]}}"
-                                  << QStringList{u"\"FEkranlar\""_s, u"element 1"_s};
+                                  << QStringList{u"\"FEkranlar\""_s, u"1. öğe"_s};
     QTest::newRow("element of another class")
         << ekranlar + R"([{"type":"baglantiu.TTusSonuclari","id":2,"fields":{}}]}})"
         << QStringList{u"\"FEkranlar\""_s, u"mobilstokunit.TAcilisEkran"_s,
@@ -560,7 +560,7 @@ void TestRecords::rejectedInputs_data()
     QTest::newRow("element with a bad field")
         << ekranlar + "[" + ekran
                + R"(,{"type":"mobilstokunit.TAcilisEkran","id":3,"fields":{"FSiraNo":"1"}}]}})"
-        << QStringList{u"\"FEkranlar\""_s, u"element 1"_s, u"mobilstokunit.TAcilisEkran"_s,
+        << QStringList{u"\"FEkranlar\""_s, u"1. öğe"_s, u"mobilstokunit.TAcilisEkran"_s,
                        u"\"FSiraNo\""_s};
     QTest::newRow("element by reference")
         << ekranlar + "[" + ekran + R"(,{"type":"mobilstokunit.TAcilisEkran","ref":2}]}})"
