@@ -189,9 +189,9 @@ void Database::openConnection(Connection &c)
         throw DatabaseError(QStringLiteral("cannot open %1: %2").arg(m_path, error).toStdString());
     }
     QSqlQuery q(db);
-    // WAL lets readers go on while one writer writes; NORMAL sync is safe with WAL (a crash
-    // loses at most the last transactions, never the file's consistency).
-    for (const char *pragma : {"PRAGMA journal_mode = WAL", "PRAGMA foreign_keys = ON", "PRAGMA synchronous = NORMAL",
+    // WAL lets readers go on while one writer writes. FULL sync: a commit is on disk before a
+    // call reports success, so a confirmed order survives power loss, not only a killed process.
+    for (const char *pragma : {"PRAGMA journal_mode = WAL", "PRAGMA foreign_keys = ON", "PRAGMA synchronous = FULL",
                                "PRAGMA busy_timeout = 10000", "PRAGMA temp_store = MEMORY", "PRAGMA cache_size = -32000"}) {
         if (!q.exec(QString::fromLatin1(pragma)))
             throw DatabaseError(describe(q, QString::fromLatin1(pragma)).toStdString());
