@@ -29,6 +29,8 @@ struct Method
     QString resultRecordType;
     // The access policy as C++ initialiser of AccessSpec.
     QString access;
+    // "@long": the call may run for seconds (reports, documents, long statements).
+    bool longRunning = false;
 };
 
 [[noreturn]] void fail(const QString &message)
@@ -156,6 +158,10 @@ QList<Method> parse(const QString &path)
         if (!m.hasMatch())
             fail(QStringLiteral("line %1: cannot read '%2'").arg(lineNo).arg(line));
         Method method;
+        // "@long" says how the server schedules the call, not who may make it.
+        QStringList policyTokens = policy.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        method.longRunning = policyTokens.removeAll(QStringLiteral("@long")) > 0;
+        policy = policyTokens.join(QLatin1Char(' '));
         method.name = m.captured(1);
         if (seen.contains(method.name))
             fail(QStringLiteral("line %1: %2 twice").arg(lineNo).arg(method.name));
@@ -232,7 +238,7 @@ QString catalogueTable(const QList<Method> &methods)
         o << "    {" << i << ", \"" << m.name << "\", "
           << (m.params.isEmpty() ? QStringLiteral("{}") : QStringLiteral("p_") + m.name) << ", "
           << (m.hasResult ? "true" : "false") << ", " << kindEnum(m.hasResult ? m.resultKind : QStringLiteral("string"))
-          << ", \"" << m.resultRecordType << "\", " << m.access << "},\n";
+          << ", \"" << m.resultRecordType << "\", " << m.access << ", " << (m.longRunning ? "true" : "false") << "},\n";
     }
     o << "};\n\n} // namespace\n\nstd::span<const MethodSpec> catalogue()\n{\n    return kMethods;\n}\n\n} // namespace vexor\n";
     return s;
