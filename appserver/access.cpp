@@ -310,6 +310,33 @@ CallContext AccessControl::admit(const MethodSpec &method, const QJsonArray &par
     return context;
 }
 
+std::optional<Session> AccessControl::authenticate(const Caller &caller)
+{
+    if (!m_database)
+        return std::nullopt;
+    const Credentials credentials = parseBasicAuthorization(caller.authorization);
+    if (!credentials.present())
+        throw CallError(kAuthErrorClass, QStringLiteral("Bu işlem için kullanıcı adı ve şifre gerekli"), 401);
+    checkNotLocked(caller.peer, QString());
+    const std::optional<UserRow> user = userNamed(*m_database, credentials.name);
+    if (!user || !passwordMatches(*user, credentials.password)) {
+        noteFailure(caller.peer, QString());
+        throw CallError(kAuthErrorClass, QStringLiteral("Kullanıcı adı ya da şifre hatalı"), 401);
+    }
+    if (!user->active)
+        throw sessionError(QStringLiteral("Kullanıcı etkin değil"));
+    Session s;
+    s.userId = user->id;
+    s.kind = user->kind;
+    s.userName = user->name;
+    return s;
+}
+
+std::optional<Session> TServerMethods1Skeleton::authenticate(const Caller &)
+{
+    return std::nullopt;
+}
+
 CallContext TServerMethods1Skeleton::admit(const MethodSpec &method, const QJsonArray &params, const Caller &caller)
 {
     // The bare skeleton answers "not available" to everything; it has nothing to guard.

@@ -112,6 +112,10 @@ public:
     // attempts, EVexorParamError for a parameter it cannot read.
     CallContext admit(const MethodSpec &method, const QJsonArray &params, const Caller &caller);
 
+    // The caller's credentials alone, for requests that name no method (channel polls): the
+    // user they belong to, or nothing without a database. Throws CallError like admit().
+    std::optional<Session> authenticate(const Caller &caller);
+
 private:
     struct UserRow;
     std::optional<UserRow> userNamed(Database &db, const QString &name);

@@ -156,7 +156,7 @@ int enrollCommand(const QStringList &arguments)
 }
 
 // Clients reload the news line and the banners when the server broadcasts. The server runs in
-// another process, so it is asked through its loopback admin endpoint; a server that is not
+// another process, so it is asked through its admin listener on this machine; a server that is not
 // running is no failure, as its clients read the new state when they start.
 void notifyRunningServer(const QString &configPath, int port)
 {
@@ -169,19 +169,14 @@ void notifyRunningServer(const QString &configPath, int port)
         say(QStringLiteral("Clients were not told: %1").arg(QString::fromUtf8(e.what())));
         return;
     }
-    QString host = settings.host;
-    if (host == QLatin1String("0.0.0.0"))
-        host = QStringLiteral("127.0.0.1");
-    else if (host == QLatin1String("::"))
-        host = QStringLiteral("::1");
     if (port == 0)
         port = settings.port;
     try {
-        const auto sent = requestBroadcast(host, port, QJsonObject{{QStringLiteral("yenile"), true}});
+        const auto sent = requestBroadcast(port, QJsonObject{{QStringLiteral("yenile"), true}});
         say(QStringLiteral("Clients told to refresh (notification %1 to %2 callbacks).").arg(sent.id).arg(sent.deliveries));
     } catch (const VexorError &e) {
-        say(QStringLiteral("No running server at %1:%2 was told (%3); clients see the change when they start.")
-                .arg(host).arg(port).arg(e.message()));
+        say(QStringLiteral("No running server on port %1 was told (%2); clients see the change when they start.")
+                .arg(port).arg(e.message()));
     }
 }
 

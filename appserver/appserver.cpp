@@ -6,8 +6,18 @@
 #include "server/catalogue.h"
 
 #include <QDebug>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace vexor {
 
@@ -19,6 +29,8 @@ AppServer::AppServer(ServerSettings settings, std::shared_ptr<TServerMethods1Ske
 {
     m_workers.setMaxThreadCount(std::max(1, m_settings.workerThreads));
     m_workers.setExpiryTimeout(-1);
+    m_longWorkers.setMaxThreadCount(std::max(1, m_settings.longWorkerThreads));
+    m_longWorkers.setExpiryTimeout(-1);
 }
 
 AppServer::~AppServer()
@@ -33,21 +45,105 @@ void AppServer::start()
     options.port = m_settings.port;
     options.threads = m_settings.ioThreads;
     options.tls = m_settings.transport();
+    options.maxConnections = std::max(1, m_settings.maxConnections);
+    options.maxConnectionsPerAddress = std::max(1, m_settings.maxConnectionsPerAddress);
+    options.headerTimeoutSeconds = std::max(1, m_settings.headerTimeoutSeconds);
+    options.idleTimeoutSeconds = std::max(1, m_settings.idleTimeoutSeconds);
+    options.maxBodyBytesInFlight = std::max<std::size_t>(options.maxBodyBytes, std::size_t(std::max(0, m_settings.bodyMemoryMegabytes)) << 20);
+    m_stopping = false;
     m_http = std::make_unique<HttpServer>(options, [this](HttpRequest &&req, HttpResponder respond) {
         handle(std::move(req), std::move(respond));
     });
     m_channel->start();
     m_http->start();
+
+    HttpServer::Options admin;
+    admin.host = QStringLiteral("127.0.0.1");
+    admin.port = m_settings.adminPort;
+    admin.threads = 1;
+    admin.maxConnections = 16;
+    admin.maxConnectionsPerAddress = 16;
+    admin.maxBodyBytes = 1024 * 1024;
+    admin.maxBodyBytesInFlight = 4 * admin.maxBodyBytes;
+    m_admin = std::make_unique<HttpServer>(admin, [this](HttpRequest &&req, HttpResponder respond) {
+        handleAdmin(std::move(req), std::move(respond));
+    });
+    m_admin->start();
+    publishAdminAccess();
+}
+
+QString AdminAccess::fileFor(std::uint16_t serverPort)
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+        .filePath(QStringLiteral("admin-%1.json").arg(serverPort));
+}
+
+std::optional<AdminAccess> AdminAccess::read(std::uint16_t serverPort)
+{
+    QFile file(fileFor(serverPort));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QJsonObject o = QJsonDocument::fromJson(file.readAll()).object();
+    const int port = o.value(QStringLiteral("port")).toInt();
+    const QString token = o.value(QStringLiteral("token")).toString();
+    if (port < 1 || port > 65535 || token.isEmpty())
+        return std::nullopt;
+    return AdminAccess{std::uint16_t(port), token};
+}
+
+// A fresh key per start, readable by this system user only; commands of other users on the
+// machine, and anything reaching the remote-method port, cannot act as the administrator.
+void AppServer::publishAdminAccess()
+{
+    QByteArray key(32, Qt::Uninitialized);
+    QRandomGenerator::system()->generate(key.begin(), key.end());
+    m_adminToken = QString::fromLatin1(key.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    m_adminFile = AdminAccess::fileFor(port());
+    QDir().mkpath(QFileInfo(m_adminFile).absolutePath());
+    QSaveFile file(m_adminFile);
+    const QJsonObject o{{QStringLiteral("port"), int(m_admin->port())}, {QStringLiteral("token"), m_adminToken}};
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || file.write(QJsonDocument(o).toJson(QJsonDocument::Compact)) < 0 || !file.commit()) {
+        qWarning("vexor-server: cannot write %s (%s); admin commands cannot reach this server",
+                 qPrintable(m_adminFile), qPrintable(file.errorString()));
+        m_adminFile.clear();
+    }
 }
 
 void AppServer::stop()
 {
-    // The channel lets go of every waiting poll while the network threads can still answer it.
+    if (!m_http) {
+        m_channel->stop();
+        return;
+    }
+    m_stopping = true;
+    m_http->stopAccepting();
+    // Calls already running finish and hand their replies to the network threads, which
+    // still run: a call whose work was committed is never answered with a dropped connection.
+    QDeadlineTimer grace(std::chrono::seconds(std::max(0, m_settings.stopGraceSeconds)));
+    m_workers.waitForDone(int(grace.remainingTime()));
+    m_longWorkers.waitForDone(int(grace.remainingTime()));
+    // Held polls hear 503 while the network threads can still write it.
     m_channel->stop();
-    if (m_http)
-        m_http->stop();
+    m_http->stop(std::max<std::chrono::milliseconds>(std::chrono::milliseconds(grace.remainingTime()), std::chrono::seconds(1)));
     m_workers.waitForDone();
+    m_longWorkers.waitForDone();
+    if (m_admin)
+        m_admin->stop();
+    // The file is this run's; a newer server on the same port has written its own.
+    if (!m_adminFile.isEmpty()) {
+        const std::optional<AdminAccess> published = AdminAccess::read(port());
+        if (published && published->token == m_adminToken)
+            QFile::remove(m_adminFile);
+        m_adminFile.clear();
+    }
+    m_admin.reset();
     m_http.reset();
+}
+
+std::uint16_t AppServer::adminPort() const
+{
+    return m_admin ? m_admin->port() : 0;
 }
 
 std::uint16_t AppServer::port() const
@@ -113,6 +209,50 @@ std::string AppServer::processCall(TServerMethods1Skeleton &methods, std::string
     }
 }
 
+namespace {
+
+// The command of a call, read from the front of its body without parsing the whole of it (the
+// client writes "command" first); empty when it is not there.
+std::string_view peekCommand(std::string_view body)
+{
+    constexpr std::string_view key = "\"command\"";
+    const std::string_view front = body.substr(0, 4096);
+    const size_t at = front.find(key);
+    if (at == std::string_view::npos)
+        return {};
+    size_t i = at + key.size();
+    while (i < front.size() && (front[i] == ' ' || front[i] == ':' || front[i] == '\t' || front[i] == '\n' || front[i] == '\r'))
+        ++i;
+    if (i >= front.size() || front[i] != '"')
+        return {};
+    const size_t end = front.find('"', i + 1);
+    if (end == std::string_view::npos)
+        return {};
+    return front.substr(i + 1, end - i - 1);
+}
+
+// Long calls share the processor with short ones at a lower priority, so a report running on
+// every core still leaves a search its turn at once.
+void lowerThreadPriority()
+{
+    thread_local bool lowered = false;
+    if (!lowered) {
+        lowered = true;
+        setpriority(PRIO_PROCESS, id_t(gettid()), 10);
+    }
+}
+
+HttpResponse stoppingResponse()
+{
+    HttpResponse res;
+    res.status = 503;
+    res.body = errorReply(QStringLiteral("EVexorServerBusy"), QStringLiteral("Sunucu kapanıyor; lütfen biraz sonra tekrar deneyiniz"));
+    res.headers.emplace_back("Retry-After", "5");
+    return res;
+}
+
+} // namespace
+
 void AppServer::handle(HttpRequest &&request, HttpResponder respond)
 {
     const std::string_view target = request.target;
@@ -131,23 +271,65 @@ void AppServer::handle(HttpRequest &&request, HttpResponder respond)
         return;
     }
     if (path == "call" && request.method == "POST") {
+        if (m_stopping) {
+            respond(stoppingResponse());
+            return;
+        }
+        const MethodSpec *method = findCommand(peekCommand(request.body));
+        const bool isLong = method && method->longRunning;
         auto methods = m_methods;
         Caller caller{std::move(request.remoteAddress), std::move(request.authorization)};
-        m_workers.start([methods, caller = std::move(caller), body = std::move(request.body), respond = std::move(respond)] {
+        auto run = [methods, isLong, caller = std::move(caller), body = std::move(request.body), respond = std::move(respond)] {
+            if (isLong)
+                lowerThreadPriority();
             HttpResponse res;
             res.body = processCall(*methods, body, res.status, caller);
             respond(std::move(res));
-        });
+        };
+        (isLong ? m_longWorkers : m_workers).start(std::move(run));
         return;
     }
     if (path == "channel/poll" && request.method == "POST") {
-        m_channel->handlePoll(std::move(request), std::move(respond));
+        handlePoll(std::move(request), std::move(respond));
         return;
     }
     if (path == "channel/leave" && request.method == "POST") {
         m_channel->handleLeave(std::move(request), std::move(respond));
         return;
     }
+    HttpResponse res;
+    res.status = 404;
+    res.body = errorReply(QStringLiteral("EVexorProtocolError"), QStringLiteral("Bilinmeyen adres"));
+    respond(std::move(res));
+}
+
+// The admin listener: the channel's broadcast and overview, for the holder of this run's key.
+void AppServer::handleAdmin(HttpRequest &&request, HttpResponder respond)
+{
+    // The greeting, which every connection of ours asks for first, needs no key.
+    if (request.target == std::string(kContextPath) + "hello" && request.method == "GET") {
+        HttpResponse res;
+        res.body = "{\"protocol\":" + std::to_string(kProtocolVersion) + ",\"server\":\"vexor-server\"}";
+        respond(std::move(res));
+        return;
+    }
+    const Credentials credentials = parseBasicAuthorization(request.authorization);
+    const QByteArray expected = m_adminToken.toUtf8();
+    const QByteArray given = credentials.password.toUtf8();
+    // Compared in full whatever the first difference, so timing tells nothing about the key.
+    int difference = int(given.size() != expected.size()) | int(credentials.name != AdminAccess::kUser);
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        difference |= expected[i] ^ (i < given.size() ? given[i] : 0);
+    if (difference != 0 || expected.isEmpty()) {
+        HttpResponse res;
+        res.status = 401;
+        res.body = errorReply(QStringLiteral("EVexorAccessDenied"),
+                              QStringLiteral("Yönetim işlemleri için sunucunun yönetim anahtarı gerekli"));
+        respond(std::move(res));
+        return;
+    }
+    const std::string_view target = request.target;
+    const std::string_view path = target.starts_with(kContextPath) ? target.substr(kContextPath.size()) : std::string_view();
     if (path == "admin/broadcast" && request.method == "POST") {
         m_channel->handleAdminBroadcast(std::move(request), std::move(respond));
         return;
@@ -160,6 +342,31 @@ void AppServer::handle(HttpRequest &&request, HttpResponder respond)
     res.status = 404;
     res.body = errorReply(QStringLiteral("EVexorProtocolError"), QStringLiteral("Bilinmeyen adres"));
     respond(std::move(res));
+}
+
+// A poll names its user like a call does; checking the password may take a slow hash (once per
+// user and password, then cached), so it runs on a worker rather than a network thread.
+void AppServer::handlePoll(HttpRequest &&request, HttpResponder respond)
+{
+    if (m_stopping) {
+        respond(stoppingResponse());
+        return;
+    }
+    m_workers.start([this, request = std::move(request), respond = std::move(respond)]() mutable {
+        QString owner;
+        try {
+            const std::optional<Session> session = m_methods->authenticate(Caller{request.remoteAddress, request.authorization});
+            if (session)
+                owner = QStringLiteral("user:%1").arg(session->userId);
+        } catch (const CallError &e) {
+            HttpResponse res;
+            res.status = e.httpStatus();
+            res.body = errorReply(e.className(), e.message());
+            respond(std::move(res));
+            return;
+        }
+        m_channel->handlePoll(std::move(request), std::move(respond), owner);
+    });
 }
 
 } // namespace vexor

@@ -1,5 +1,6 @@
 #include "channel.h"
 
+#include "appserver.h"
 #include "settings.h"
 
 #include "server/connection.h"
@@ -291,8 +292,77 @@ void NotificationChannel::recordReplies(Client &client, const PollEnvelope &enve
         note.replies.push_back(std::move(reply));
         while (note.replies.size() > m_options.repliesPerNotification)
             note.replies.pop_front();
-        client.outbox.erase(it);
+        dropDelivery(client, it);
     }
+}
+
+std::size_t NotificationChannel::deliveryBytes(const Delivery &delivery)
+{
+    // What the delivery costs to keep and to send: the argument, the callback's name and
+    // the bookkeeping around them.
+    return delivery.note->argumentJson.size() + std::size_t(delivery.callback.size()) * 2 + 64;
+}
+
+// Keeps a delivery until its client acknowledges it, within the client's and the channel's
+// bounds: the client's oldest deliveries go first, never another client's.
+void NotificationChannel::queueDelivery(Client &client, Delivery delivery, const QString &clientId)
+{
+    const std::size_t bytes = deliveryBytes(delivery);
+    while (!client.outbox.empty()
+           && (client.outbox.size() >= m_options.maxPendingPerClient
+               || client.pendingBytes + bytes > m_options.maxPendingBytesPerClient
+               || m_pendingBytes + bytes > m_options.maxPendingBytes)) {
+        qWarning("vexor-server: client %s of channel %s acknowledges too little; notification %llu dropped for it",
+                 qPrintable(clientId), qPrintable(delivery.note->channel),
+                 static_cast<unsigned long long>(client.outbox.front().note->id));
+        dropDelivery(client, client.outbox.begin());
+    }
+    if (client.pendingBytes + bytes > m_options.maxPendingBytesPerClient || m_pendingBytes + bytes > m_options.maxPendingBytes) {
+        qWarning("vexor-server: no room for notification %llu to client %s",
+                 static_cast<unsigned long long>(delivery.note->id), qPrintable(clientId));
+        return;
+    }
+    client.pendingBytes += bytes;
+    m_pendingBytes += bytes;
+    client.outbox.push_back(std::move(delivery));
+}
+
+std::deque<NotificationChannel::Delivery>::iterator NotificationChannel::dropDelivery(Client &client,
+                                                                                    std::deque<Delivery>::iterator it)
+{
+    const std::size_t bytes = deliveryBytes(*it);
+    client.pendingBytes -= bytes;
+    m_pendingBytes -= bytes;
+    return client.outbox.erase(it);
+}
+
+void NotificationChannel::forgetClient(std::map<Key, Client>::iterator it)
+{
+    m_pendingBytes -= it->second.pendingBytes;
+    const auto owner = m_clientsPerOwner.find(it->second.owner);
+    if (owner != m_clientsPerOwner.end() && --owner->second == 0)
+        m_clientsPerOwner.erase(owner);
+    m_clients.erase(it);
+}
+
+// An owner at its limit gives up its longest-quiet client for a new one: a client that
+// restarted under a new id comes back at once, and ids made up in bulk cost only their maker.
+void NotificationChannel::makeRoomFor(const QString &owner, std::vector<Answer> &answers)
+{
+    auto oldest = m_clients.end();
+    for (auto it = m_clients.begin(); it != m_clients.end(); ++it) {
+        if (it->second.owner != owner)
+            continue;
+        if (oldest == m_clients.end() || bool(it->second.held) < bool(oldest->second.held)
+            || (bool(it->second.held) == bool(oldest->second.held) && it->second.lastSeen < oldest->second.lastSeen))
+            oldest = it;
+    }
+    if (oldest == m_clients.end())
+        return;
+    if (oldest->second.held)
+        answers.emplace_back(std::exchange(oldest->second.held, nullptr),
+                             errorResponse(410, "EVexorChannelError", QStringLiteral("İstemci kanaldan ayrıldı")));
+    forgetClient(oldest);
 }
 
 NotificationChannel::BroadcastResult NotificationChannel::broadcast(const QJsonValue &argument, const QString &channel)
@@ -313,13 +383,7 @@ NotificationChannel::BroadcastResult NotificationChannel::broadcast(const QJsonV
         for (auto it = m_clients.lower_bound({channel, QString()}); it != m_clients.end() && it->first.first == channel; ++it) {
             Client &client = it->second;
             for (const QString &callback : std::as_const(client.callbacks)) {
-                if (client.outbox.size() >= m_options.maxPendingPerClient) {
-                    qWarning("vexor-server: client %s of channel %s acknowledges nothing; notification %llu dropped for it",
-                             qPrintable(it->first.second), qPrintable(channel),
-                             static_cast<unsigned long long>(client.outbox.front().note->id));
-                    client.outbox.pop_front();
-                }
-                client.outbox.push_back({note, callback});
+                queueDelivery(client, {note, callback}, it->first.second);
                 ++note->deliveries;
             }
             if (client.held && !client.outbox.empty()) {
@@ -336,7 +400,7 @@ NotificationChannel::BroadcastResult NotificationChannel::broadcast(const QJsonV
     return result;
 }
 
-void NotificationChannel::handlePoll(HttpRequest &&request, HttpResponder respond)
+void NotificationChannel::handlePoll(HttpRequest &&request, HttpResponder respond, const QString &owner)
 {
     QString problem;
     const std::optional<PollEnvelope> envelope = parseEnvelope(request.body, m_options, true, problem);
@@ -345,28 +409,43 @@ void NotificationChannel::handlePoll(HttpRequest &&request, HttpResponder respon
         return;
     }
     const Key key{envelope->channel, envelope->client};
+    const QString ownerKey = owner.isEmpty() ? QStringLiteral("address:") + QString::fromStdString(request.remoteAddress) : owner;
+    const std::size_t ownerLimit = owner.isEmpty() ? m_options.maxClientsPerAddress : m_options.maxClientsPerUser;
     std::vector<Answer> answers;
     {
         std::lock_guard lock(m_lock);
         auto it = m_clients.find(key);
+        if (m_running && it == m_clients.end() && !m_departed.contains(key)) {
+            const auto count = m_clientsPerOwner.find(ownerKey);
+            if (count != m_clientsPerOwner.end() && count->second >= std::max<std::size_t>(1, ownerLimit))
+                makeRoomFor(ownerKey, answers);
+        }
         if (!m_running) {
             answers.emplace_back(std::move(respond), errorResponse(503, "EVexorChannelError", QStringLiteral("Sunucu kapanıyor")));
         } else if (m_departed.contains(key)) {
             answers.emplace_back(std::move(respond),
                                  errorResponse(410, "EVexorChannelError", QStringLiteral("İstemci kanaldan ayrıldı")));
+        } else if (it != m_clients.end() && it->second.owner != ownerKey) {
+            answers.emplace_back(std::move(respond),
+                                 errorResponse(403, "EVexorChannelError",
+                                               QStringLiteral("Bu bildirim istemcisi başka bir kullanıcıya ait")));
         } else if (it == m_clients.end() && m_clients.size() >= m_options.maxClients) {
             answers.emplace_back(std::move(respond),
                                  errorResponse(503, "EVexorChannelError", QStringLiteral("Bildirim kanalı dolu")));
         } else {
-            if (it == m_clients.end())
+            if (it == m_clients.end()) {
                 it = m_clients.emplace(key, Client{}).first;
+                it->second.owner = ownerKey;
+                ++m_clientsPerOwner[ownerKey];
+            }
             Client &client = it->second;
             const auto now = Clock::now();
             client.manager = envelope->manager;
             client.callbacks = envelope->callbacks;
             client.lastSeen = now;
             recordReplies(client, *envelope);
-            std::erase_if(client.outbox, [&](const Delivery &d) { return !client.callbacks.contains(d.callback); });
+            for (auto d = client.outbox.begin(); d != client.outbox.end();)
+                d = client.callbacks.contains(d->callback) ? std::next(d) : dropDelivery(client, d);
             // A second poll of the same client: the first one's connection is usually gone
             // (the client timed out or reconnected). Its answer tells a live one it lost.
             if (client.held)
@@ -407,7 +486,7 @@ void NotificationChannel::handleLeave(HttpRequest &&request, HttpResponder respo
             if (it->second.held)
                 answers.emplace_back(std::exchange(it->second.held, nullptr),
                                      errorResponse(410, "EVexorChannelError", QStringLiteral("İstemci kanaldan ayrıldı")));
-            m_clients.erase(it);
+            forgetClient(it);
         }
         // The leave may overtake the client's last poll; remember it long enough to refuse that one.
         if (m_departed.size() < m_options.maxClients)
@@ -434,6 +513,12 @@ void NotificationChannel::handleAdminBroadcast(HttpRequest &&request, HttpRespon
         return;
     }
     const QString channelName = channel.isUndefined() ? kDefaultChannelName : channel.toString();
+    // Every client keeps the argument until it answers: it stays small.
+    if (compactJson(o.value(QStringLiteral("argument"))).size() > m_options.maxArgumentBytes) {
+        respond(errorResponse(413, "EVexorProtocolError",
+                              QStringLiteral("Yayın içeriği çok büyük (en çok %1 bayt)").arg(m_options.maxArgumentBytes)));
+        return;
+    }
     const BroadcastResult result = broadcast(o.value(QStringLiteral("argument")), channelName);
     JsonWriter w;
     w.beginObject();
@@ -603,9 +688,12 @@ void NotificationChannel::run()
             }
         }
         if (now >= nextSweep) {
-            std::erase_if(m_clients, [&](const auto &entry) {
-                return !entry.second.held && now - entry.second.lastSeen > m_options.forgetAfter;
-            });
+            for (auto it = m_clients.begin(); it != m_clients.end();) {
+                const auto next = std::next(it);
+                if (!it->second.held && now - it->second.lastSeen > m_options.forgetAfter)
+                    forgetClient(it);
+                it = next;
+            }
             std::erase_if(m_departed, [&](const auto &entry) { return entry.second <= now; });
             nextSweep = now + sweepEvery;
         }
@@ -641,7 +729,8 @@ int runBroadcastCommand(const QStringList &arguments)
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("broadcast"), QStringLiteral("The command."));
     const QCommandLineOption config(QStringLiteral("config"), QStringLiteral("Settings file (default: vexor-server.ini beside the program)."), QStringLiteral("file"));
-    const QCommandLineOption host(QStringLiteral("host"), QStringLiteral("Address of the server (default: its settings, loopback)."), QStringLiteral("address"));
+    // Older scripts name the address; the admin listener is always reached on this machine.
+    const QCommandLineOption host(QStringLiteral("host"), QStringLiteral("Ignored: the server on this machine is asked."), QStringLiteral("address"));
     const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port of the server (default: its settings)."), QStringLiteral("port"));
     const QCommandLineOption message(QStringLiteral("message"), QStringLiteral("JSON value the clients receive (default {\"yenile\":true})."), QStringLiteral("json"));
     parser.addOptions({config, host, port, message});
@@ -666,12 +755,6 @@ int runBroadcastCommand(const QStringList &arguments)
     } catch (const std::exception &e) {
         return fail(QString::fromUtf8(e.what()));
     }
-    QString address = parser.isSet(host) ? parser.value(host) : settings.host;
-    // A server listening on every address is reached, and admits admin calls, on loopback.
-    if (address == QLatin1String("0.0.0.0"))
-        address = QStringLiteral("127.0.0.1");
-    else if (address == QLatin1String("::"))
-        address = QStringLiteral("::1");
     int portNumber = settings.port;
     if (parser.isSet(port)) {
         bool ok = false;
@@ -692,7 +775,7 @@ int runBroadcastCommand(const QStringList &arguments)
     }
 
     try {
-        const NotificationChannel::BroadcastResult result = requestBroadcast(address, portNumber, argument);
+        const NotificationChannel::BroadcastResult result = requestBroadcast(portNumber, argument);
         std::printf("vexor-server: notification %llu sent to %d callbacks on channel %s\n",
                     static_cast<unsigned long long>(result.id), result.deliveries, qPrintable(kDefaultChannelName));
         std::fflush(stdout);
@@ -703,9 +786,13 @@ int runBroadcastCommand(const QStringList &arguments)
     }
 }
 
-NotificationChannel::BroadcastResult requestBroadcast(const QString &host, int port, const QJsonValue &argument,
-                                                      const QString &channel)
+NotificationChannel::BroadcastResult requestBroadcast(int port, const QJsonValue &argument, const QString &channel)
 {
+    const std::optional<AdminAccess> admin = AdminAccess::read(std::uint16_t(port));
+    if (!admin)
+        throw ConnectionError(QStringLiteral("%1 numaralı bağlantı noktasında çalışan bir sunucunun yönetim bilgisi yok (%2)")
+                                  .arg(port)
+                                  .arg(QDir::toNativeSeparators(AdminAccess::fileFor(std::uint16_t(port)))));
     JsonWriter body;
     body.beginObject();
     body.key("channel");
@@ -715,8 +802,10 @@ NotificationChannel::BroadcastResult requestBroadcast(const QString &host, int p
     body.endObject();
 
     Connection connection;
-    connection.HostName = host;
-    connection.Port = port;
+    connection.HostName = QStringLiteral("127.0.0.1");
+    connection.Port = admin->port;
+    connection.UserName = AdminAccess::kUser;
+    connection.Password = admin->token;
     connection.ConnectTimeoutMs = 5000;
     connection.ReadTimeoutMs = 15000;
     connection.open();

@@ -34,10 +34,20 @@ struct ChannelOptions
     // A client that has not polled for this long is forgotten with whatever waits for it.
     std::chrono::milliseconds forgetAfter{std::chrono::minutes(3)};
     std::size_t maxClients = 20000;
+    // Clients one logged-in user may have at once, and one address where the server has no
+    // users to check; one more pushes out that owner's longest-quiet client.
+    std::size_t maxClientsPerUser = 8;
+    std::size_t maxClientsPerAddress = 64;
     std::size_t maxCallbacksPerClient = 16;
     std::size_t maxNameLength = 128;
-    // Deliveries kept per client until it acknowledges them; the oldest go first.
+    // Deliveries kept per client until it acknowledges them, by count and by size (the
+    // argument's bytes each); the oldest go first. All clients together keep at most
+    // maxPendingBytes; beyond it a client's oldest deliveries make room for the new one.
     std::size_t maxPendingPerClient = 256;
+    std::size_t maxPendingBytesPerClient = 1024 * 1024;
+    std::size_t maxPendingBytes = 64 * 1024 * 1024;
+    // The largest broadcast argument the admin endpoint takes, as compact JSON.
+    std::size_t maxArgumentBytes = 64 * 1024;
     // Recent notifications kept with their replies for the administrator.
     std::size_t historySize = 50;
     std::size_t repliesPerNotification = 200;
@@ -105,8 +115,10 @@ public:
 
     BroadcastResult broadcast(const QJsonValue &argument, const QString &channel = kDefaultChannelName);
 
-    // POST <context>channel/poll and channel/leave.
-    void handlePoll(HttpRequest &&request, HttpResponder respond);
+    // POST <context>channel/poll and channel/leave. `owner` is who the poll's credentials
+    // name ("user:ID"), checked by the caller; empty where the server has no users, and then
+    // the client belongs to its address. A client id is kept by the owner that made it.
+    void handlePoll(HttpRequest &&request, HttpResponder respond, const QString &owner = QString());
     void handleLeave(HttpRequest &&request, HttpResponder respond);
     // POST <context>admin/broadcast and GET <context>admin/channel; loopback callers only.
     void handleAdminBroadcast(HttpRequest &&request, HttpResponder respond);
@@ -129,6 +141,8 @@ private:
     };
     struct Client
     {
+        QString owner;
+        std::size_t pendingBytes = 0;
         QString manager;
         QStringList callbacks;
         std::deque<Delivery> outbox;
@@ -152,6 +166,11 @@ private:
     void run();
     void dropStaleDeadlines();
     void recordReplies(Client &client, const PollEnvelope &envelope);
+    static std::size_t deliveryBytes(const Delivery &delivery);
+    void queueDelivery(Client &client, Delivery delivery, const QString &clientId);
+    std::deque<Delivery>::iterator dropDelivery(Client &client, std::deque<Delivery>::iterator it);
+    void forgetClient(std::map<Key, Client>::iterator it);
+    void makeRoomFor(const QString &owner, std::vector<Answer> &answers);
     static HttpResponse deliveriesResponse(const Client &client);
     static void answerAll(std::vector<Answer> &answers);
     Notification snapshot(const Note &note) const;
@@ -162,6 +181,8 @@ private:
     bool m_running = false;
     std::thread m_timer;
     std::map<Key, Client> m_clients;
+    std::map<QString, std::size_t> m_clientsPerOwner;
+    std::size_t m_pendingBytes = 0;
     // Clients that said goodbye: a poll of theirs still on the way must not bring them back.
     std::map<Key, std::chrono::steady_clock::time_point> m_departed;
     std::priority_queue<Deadline, std::vector<Deadline>, std::greater<Deadline>> m_deadlines;
@@ -169,10 +190,11 @@ private:
     std::uint64_t m_lastId = 0;
 };
 
-// Asks the server at host:port to broadcast, through its admin endpoint (so from the server's
-// own machine only); for commands that change data in another process. Throws VexorError
+// Asks the server on this machine whose remote methods listen on `port` to broadcast, through
+// its admin listener and with the key it published (AdminAccess); for commands that change
+// data in another process. Works whether the server speaks TLS or not. Throws VexorError
 // (ConnectionError, RemoteError with the server's class and message) when it cannot.
-NotificationChannel::BroadcastResult requestBroadcast(const QString &host, int port, const QJsonValue &argument,
+NotificationChannel::BroadcastResult requestBroadcast(int port, const QJsonValue &argument,
                                                       const QString &channel = kDefaultChannelName);
 
 // `vexor-server broadcast [--config FILE] [--host H] [--port N] [--message JSON]`: posts the

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <chrono>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -48,7 +50,17 @@ public:
         std::uint16_t port = 0; // 0: the system picks one
         int threads = 2;
         std::size_t maxBodyBytes = 8u * 1024 * 1024;
+        // Request bodies held in memory at once, all connections together; a request whose
+        // body does not fit gets 503 before its body is read.
+        std::size_t maxBodyBytesInFlight = 64u * 1024 * 1024;
+        // Between two requests of a keep-alive connection.
         int idleTimeoutSeconds = 300;
+        // For a new connection to deliver its TLS handshake and first request header.
+        int headerTimeoutSeconds = 10;
+        // Open connections, all together and from one address; one more is answered 503 and
+        // closed at once.
+        int maxConnections = 4096;
+        int maxConnectionsPerAddress = 256;
         // With a context every connection speaks TLS (the handshake first); without, plain HTTP.
         std::shared_ptr<boost::asio::ssl::context> tls;
     };
@@ -64,7 +76,14 @@ public:
 
     // Binds and starts serving; throws std::runtime_error when the address cannot be bound.
     void start();
-    void stop();
+    // Closes the listening socket; connections already open are served on.
+    void stopAccepting();
+    // Waits up to `grace` for every request handed to the handler to have its answer written,
+    // then closes all connections and joins the threads.
+    void stop(std::chrono::milliseconds grace = std::chrono::seconds(1));
+    // Requests handed to the handler whose answer is not yet written, and open connections.
+    int requestsInProgress() const;
+    int openConnections() const;
     std::uint16_t port() const;
 
 private:

@@ -23,6 +23,11 @@ CallContext TServerMethods1::admit(const MethodSpec &method, const QJsonArray &p
     return m_access->admit(method, params, caller);
 }
 
+std::optional<Session> TServerMethods1::authenticate(const Caller &caller)
+{
+    return m_access->authenticate(caller);
+}
+
 const TServerMethods1::Session &TServerMethods1::session() const
 {
     const CallContext *context = CallContext::current();

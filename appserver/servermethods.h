@@ -64,6 +64,7 @@ public:
     // The access step: the caller's credentials and the catalogue's policy checked against this
     // server's users (appserver/access.h).
     CallContext admit(const MethodSpec &method, const QJsonArray &params, const Caller &caller) override;
+    std::optional<vexor::Session> authenticate(const Caller &caller) override;
 
     // The checked session of the call running on this thread, as the access step built it.
     // Throws CallError (EVexorSessionError) outside a call that has one.

@@ -123,6 +123,7 @@ ServerSettings ServerSettings::fromFile(const QString &path)
     s.host = ini.value(QStringLiteral("host"), s.host).toString();
     s.port = readNumber<std::uint16_t>(ini, "port", s.port, path);
     s.webPort = readNumber<std::uint16_t>(ini, "webport", s.webPort, path);
+    s.adminPort = readNumber<std::uint16_t>(ini, "adminport", s.adminPort, path);
     s.databasePath = ini.value(QStringLiteral("database"), s.databasePath).toString();
     s.setupFile = ini.value(QStringLiteral("setup"), s.setupFile).toString();
     // A relative setup path is read beside the settings file, wherever the server was started.
@@ -137,6 +138,13 @@ ServerSettings ServerSettings::fromFile(const QString &path)
     s.webTls = readText(ini, "webtls", QStringLiteral("1")).trimmed() != QLatin1String("0");
     s.ioThreads = readNumber<int>(ini, "iothreads", s.ioThreads, path);
     s.workerThreads = readNumber<int>(ini, "workers", s.workerThreads, path);
+    s.longWorkerThreads = readNumber<int>(ini, "longworkers", s.longWorkerThreads, path);
+    s.maxConnections = readNumber<int>(ini, "maxconnections", s.maxConnections, path);
+    s.maxConnectionsPerAddress = readNumber<int>(ini, "maxperaddress", s.maxConnectionsPerAddress, path);
+    s.headerTimeoutSeconds = readNumber<int>(ini, "headertimeout", s.headerTimeoutSeconds, path);
+    s.idleTimeoutSeconds = readNumber<int>(ini, "idletimeout", s.idleTimeoutSeconds, path);
+    s.bodyMemoryMegabytes = readNumber<int>(ini, "bodymemory", s.bodyMemoryMegabytes, path);
+    s.stopGraceSeconds = readNumber<int>(ini, "stopgrace", s.stopGraceSeconds, path);
     ini.endGroup();
     ini.beginGroup(QStringLiteral("rates"));
     s.usdRate = readNumber<double>(ini, "usd", s.usdRate, path);

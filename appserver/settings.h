@@ -38,10 +38,19 @@ struct ServerSettings
     QString host = QStringLiteral("127.0.0.1");
     std::uint16_t port = 9090;    // remote methods and notification channel
     std::uint16_t webPort = 9091; // pictures, request form, ip.php, setup program
+    std::uint16_t adminPort = 0;  // admin listener on 127.0.0.1; 0: any free port
     QString databasePath;         // empty: vexor.db in the server's data folder
     QString setupFile;            // served as exe/VexorSetup.exe; empty: none (404)
     int ioThreads = 2;
-    int workerThreads = 4;
+    int workerThreads = 4;     // short calls
+    int longWorkerThreads = 2; // calls marked @long in the catalogue, at a lower CPU priority
+    // Limits on what clients, known or not, can make the server hold (section [server]).
+    int maxConnections = 4096;
+    int maxConnectionsPerAddress = 256;
+    int headerTimeoutSeconds = 10;   // a new connection's first request header
+    int idleTimeoutSeconds = 300;    // a keep-alive connection between requests
+    int bodyMemoryMegabytes = 64;    // request bodies held at once
+    int stopGraceSeconds = 10;       // for running calls to finish on a stop
     double usdRate = 0;
     double eurRate = 0;
     MailSettings mail;

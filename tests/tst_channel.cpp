@@ -129,14 +129,15 @@ bool isWaiting(const NotificationChannel &channel, const QString &client)
 
 // A plain HTTP/1.1 exchange that closes the connection, for requests the Connection class does
 // not make (GET of an admin page).
-std::pair<int, QByteArray> httpExchange(quint16 port, const QByteArray &method, const QByteArray &path, const QByteArray &body = {})
+std::pair<int, QByteArray> httpExchange(quint16 port, const QByteArray &method, const QByteArray &path, const QByteArray &body = {},
+                                        const QByteArray &headers = {})
 {
     QTcpSocket socket;
     socket.connectToHost(QStringLiteral("127.0.0.1"), port);
     if (!socket.waitForConnected(5000))
         return {0, {}};
     socket.write(method + ' ' + path + " HTTP/1.1\r\nHost: test\r\nConnection: close\r\nContent-Type: application/json\r\n"
-                 + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                 + headers + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
     QByteArray response;
     while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(5000))
         response += socket.readAll();
@@ -556,8 +557,20 @@ void TestChannel::adminEndpointsOverHttp()
     Poller poller(server->port(), QStringLiteral("izlenen"), {kDefaultChannelName});
     QCOMPARE(poller.poll().status, 200);
 
-    const auto [status, body] = httpExchange(server->port(), "POST", "/datasnap/admin/broadcast",
-                                             R"({"argument":["banner","haber"],"channel":"Morvane"})");
+    // The admin listener wants the key the server published for this machine's administrator;
+    // the remote-method port has no admin paths at all.
+    const std::optional<AdminAccess> admin = AdminAccess::read(server->port());
+    QVERIFY(admin);
+    QCOMPARE(admin->port, server->adminPort());
+    const QByteArray key = "Authorization: Basic " + (AdminAccess::kUser + u':' + admin->token).toUtf8().toBase64() + "\r\n";
+    const QByteArray wrongKey = "Authorization: Basic " + (AdminAccess::kUser + u":x" + admin->token).toUtf8().toBase64() + "\r\n";
+    const QByteArray message = R"({"argument":["banner","haber"],"channel":"Morvane"})";
+    QCOMPARE(httpExchange(server->port(), "POST", "/datasnap/admin/broadcast", message, key).first, 404);
+    QCOMPARE(httpExchange(admin->port, "POST", "/datasnap/admin/broadcast", message).first, 401);
+    QCOMPARE(httpExchange(admin->port, "POST", "/datasnap/admin/broadcast", message, wrongKey).first, 401);
+    QVERIFY(server->channel().recentNotifications().empty());
+
+    const auto [status, body] = httpExchange(admin->port, "POST", "/datasnap/admin/broadcast", message, key);
     QCOMPARE(status, 200);
     const QJsonObject sent = QJsonDocument::fromJson(body).object();
     QCOMPARE(sent.value(QStringLiteral("deliveries")).toInt(), 1);
@@ -568,16 +581,17 @@ void TestChannel::adminEndpointsOverHttp()
     QCOMPARE(a.notifications[0].argument, QJsonValue(QJsonArray{QStringLiteral("banner"), QStringLiteral("haber")}));
     QVERIFY(poller.poll({Poller::reply(a.notifications[0], QStringLiteral("yenilendi"))}).notifications.isEmpty());
 
-    QCOMPARE(httpExchange(server->port(), "POST", "/datasnap/admin/broadcast", "argument=1").first, 400);
+    QCOMPARE(httpExchange(admin->port, "POST", "/datasnap/admin/broadcast", "argument=1", key).first, 400);
     try {
-        requestBroadcast(QStringLiteral("127.0.0.1"), server->port(), QJsonValue(1), QString());
+        requestBroadcast(server->port(), QJsonValue(1), QString());
         QFAIL("a broadcast to a channel without a name was accepted");
     } catch (const RemoteError &e) {
         QCOMPARE(e.className(), QStringLiteral("EVexorProtocolError"));
         QVERIFY(e.message().contains(QLatin1String("400")));
     }
 
-    const auto [statusCode, page] = httpExchange(server->port(), "GET", "/datasnap/admin/channel");
+    QCOMPARE(httpExchange(admin->port, "GET", "/datasnap/admin/channel").first, 401);
+    const auto [statusCode, page] = httpExchange(admin->port, "GET", "/datasnap/admin/channel", {}, key);
     QCOMPARE(statusCode, 200);
     const QJsonObject overview = QJsonDocument::fromJson(page).object();
     const QJsonArray clients = overview.value(QStringLiteral("clients")).toArray();

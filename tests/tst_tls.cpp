@@ -17,6 +17,7 @@
 #include "server/errors.h"
 #include "proxim.h"
 
+#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -77,6 +78,7 @@ private slots:
     void untrustedCertificateSendsNothing_data();
     void untrustedCertificateSendsNothing();
     void plainHttpOnlyOnLoopback();
+    void broadcastCommandReachesTheTlsServer();
 
 private:
     std::unique_ptr<Connection> connection(const QString &caFile);
@@ -208,6 +210,19 @@ void TestTls::plainHttpOnlyOnLoopback()
     plain.Port = m_server->port();
     plain.ConnectTimeoutMs = 3000;
     QVERIFY_THROWS_EXCEPTION(VexorError, plain.open());
+}
+
+// The administrator's broadcast goes through the server's own loopback listener, so the
+// command works although the remote-method port speaks only TLS.
+void TestTls::broadcastCommandReachesTheTlsServer()
+{
+    const QStringList arguments{QStringLiteral("vexor-server"), QStringLiteral("broadcast"), QStringLiteral("--config"),
+                                m_dir.filePath(QStringLiteral("yok.ini")), QStringLiteral("--port"),
+                                QString::number(m_server->port()), QStringLiteral("--message"), QStringLiteral(R"({"tls":true})")};
+    QCOMPARE(runBroadcastCommand(arguments), 0);
+    const auto notes = m_server->channel().recentNotifications();
+    QVERIFY(!notes.empty());
+    QCOMPARE(notes.back().argument, QJsonValue(QJsonObject{{QStringLiteral("tls"), true}}));
 }
 
 QTEST_GUILESS_MAIN(TestTls)

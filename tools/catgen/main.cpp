@@ -519,6 +519,10 @@ public:
     // CallError. This skeleton has no data to guard; a server with users overrides it.
     virtual CallContext admit(const MethodSpec &method, const QJsonArray &params, const Caller &caller);
 
+    // The user a request outside the catalogue (a channel poll) carries credentials for;
+    // empty where there are no users to check. CallError when they are missing or wrong.
+    virtual std::optional<Session> authenticate(const Caller &caller);
+
 )";
     for (const Method &m : methods)
         o << "    virtual " << serverResultType(m) << " " << signature(m, serverInType, QString()) << ";\n";

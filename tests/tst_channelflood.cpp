@@ -1,0 +1,164 @@
+// The notification channel under a flood of polls with made-up client ids, each dropped right
+// after it is sent: by strangers without credentials and by a logged-in dealer. A real client
+// logged in as someone else must still register and receive a broadcast.
+#include "signin.h"
+
+#include "appserver.h"
+#include "channel.h"
+#include "seed/demodata.h"
+#include "servermethods.h"
+#include "storage/database.h"
+
+#include "server/channelmanager.h"
+#include "server/command.h"
+#include "server/connection.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <mutex>
+
+using namespace vexor;
+using namespace std::chrono_literals;
+
+namespace {
+
+class RecordingCallback : public RemoteCallback
+{
+public:
+    QString callbackId() const override { return QStringLiteral("Morvane"); }
+    QJsonValue Execute(const QJsonValue &argument) override
+    {
+        std::lock_guard guard(m_lock);
+        m_arguments.append(argument);
+        return true;
+    }
+    QJsonArray arguments() const
+    {
+        std::lock_guard guard(m_lock);
+        return m_arguments;
+    }
+
+private:
+    mutable std::mutex m_lock;
+    QJsonArray m_arguments;
+};
+
+QByteArray pollRequest(const QString &client, const std::string &authorization)
+{
+    const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("channel"), QStringLiteral("Morvane")},
+                                                      {QStringLiteral("client"), client},
+                                                      {QStringLiteral("callbacks"), QJsonArray{QStringLiteral("Morvane")}}})
+                                .toJson(QJsonDocument::Compact);
+    QByteArray request = "POST /datasnap/channel/poll HTTP/1.1\r\nHost: vexor\r\nContent-Type: application/json\r\n";
+    if (!authorization.empty())
+        request += "Authorization: " + QByteArray::fromStdString(authorization) + "\r\n";
+    return request + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+} // namespace
+
+class TestChannelFlood : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void floodLeavesRoomForLoggedInClients_data();
+    void floodLeavesRoomForLoggedInClients();
+};
+
+void TestChannelFlood::floodLeavesRoomForLoggedInClients_data()
+{
+    QTest::addColumn<bool>("floodSignedIn");
+    QTest::newRow("strangers") << false;
+    QTest::newRow("a logged-in dealer") << true;
+}
+
+void TestChannelFlood::floodLeavesRoomForLoggedInClients()
+{
+    QFETCH(bool, floodSignedIn);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    auto db = Database::create(dir.filePath(QStringLiteral("flood.db")));
+    DemoOptions demo;
+    demo.stocks = 50;
+    demo.accounts = 4;
+    seedDemoData(*db, demo);
+    QSqlQuery q = db->exec(QStringLiteral("SELECT name FROM users WHERE kind IN (0, 3, 4) AND active = 1 ORDER BY id LIMIT 2"));
+    QStringList dealers;
+    while (q.next())
+        dealers << q.value(0).toString();
+    QCOMPARE(dealers.size(), 2);
+
+    ServerSettings settings;
+    settings.port = 0;
+    ChannelOptions options;
+    options.holdTime = 2s;
+    // A table small enough that the flood below would fill it many times over.
+    options.maxClients = 200;
+    AppServer server(settings, std::make_shared<TServerMethods1>(settings, db), options);
+    server.start();
+
+    const std::string flooder = floodSignedIn ? test::basicAuthorization(dealers[0]) : std::string();
+    for (int i = 0; i < 1500; ++i) {
+        QTcpSocket socket;
+        socket.connectToHost(QStringLiteral("127.0.0.1"), server.port());
+        QVERIFY(socket.waitForConnected(5000));
+        socket.write(pollRequest(QStringLiteral("uydurma-%1").arg(i), flooder));
+        QVERIFY(socket.waitForBytesWritten(5000));
+        socket.abort();
+    }
+    // Every poll of the flood has been dealt with once a poll behind it is answered.
+    {
+        QTcpSocket last;
+        last.connectToHost(QStringLiteral("127.0.0.1"), server.port());
+        QVERIFY(last.waitForConnected(5000));
+        last.write(pollRequest(QStringLiteral("uydurma-son"), flooder));
+        QVERIFY(last.waitForReadyRead(10000));
+        const QByteArray answer = last.readAll();
+        QVERIFY2(answer.startsWith(floodSignedIn ? "HTTP/1.1 200" : "HTTP/1.1 401"), answer.constData());
+    }
+    QVERIFY2(server.channel().clients().size() <= options.maxClientsPerUser,
+             qPrintable(QString::number(server.channel().clients().size())));
+
+    ChannelManager manager;
+    manager.HostName = QStringLiteral("127.0.0.1");
+    manager.Port = server.port();
+    manager.UserName = dealers[1];
+    manager.Password = test::kDemoPassword;
+    auto callback = std::make_shared<RecordingCallback>();
+    manager.registerCallback(callback);
+    const QString id = manager.clientId();
+    QTRY_VERIFY_WITH_TIMEOUT(([&] {
+                                 for (const auto &c : server.channel().clients())
+                                     if (c.client == id && c.waiting)
+                                         return true;
+                                 return false;
+                             }()),
+                             10000);
+
+    // Another user cannot take the real client's id over.
+    if (floodSignedIn) {
+        QTcpSocket thief;
+        thief.connectToHost(QStringLiteral("127.0.0.1"), server.port());
+        QVERIFY(thief.waitForConnected(5000));
+        thief.write(pollRequest(id, flooder));
+        QVERIFY(thief.waitForReadyRead(10000));
+        QVERIFY2(thief.readAll().startsWith("HTTP/1.1 403"), "a foreign poll took the client over");
+    }
+
+    const QJsonObject argument{{QStringLiteral("yenile"), true}};
+    const auto sent = server.channel().broadcast(argument);
+    QVERIFY(sent.deliveries >= 1);
+    QTRY_COMPARE_WITH_TIMEOUT(callback->arguments().size(), 1, 10000);
+    QCOMPARE(callback->arguments().at(0), QJsonValue(argument));
+    manager.stop();
+    server.stop();
+}
+
+QTEST_GUILESS_MAIN(TestChannelFlood)
+#include "tst_channelflood.moc"
