@@ -276,7 +276,7 @@ void AppServer::handle(HttpRequest &&request, HttpResponder respond)
             return;
         }
         const MethodSpec *method = findCommand(peekCommand(request.body));
-        const bool isLong = method && method->longRunning;
+        const bool isLong = method && TServerMethods1Skeleton::isLongRunning(*method);
         auto methods = m_methods;
         Caller caller{std::move(request.remoteAddress), std::move(request.authorization)};
         auto run = [methods, isLong, caller = std::move(caller), body = std::move(request.body), respond = std::move(respond)] {

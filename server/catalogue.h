@@ -62,8 +62,6 @@ struct MethodSpec
     Kind resultKind;
     std::string_view resultRecordType;
     AccessSpec access;
-    // Marked @long: the server runs it apart from the short calls, so it never delays them.
-    bool longRunning = false;
 
     // The result is read from the position after the last parameter.
     int resultPosition() const { return int(params.size()); }

@@ -243,8 +243,11 @@ void throwNotArray(const QJsonValue &json)
 
 void rethrowInField(const QString &typeName, std::string_view key, const QString &problem)
 {
+    // The field tables in record.h name an unknown key with this phrase; the user reads Turkish.
+    static const QString unknownField = u"no such field"_s;
     throw ProtocolError(u"%1 kaydı, \"%2\" alanı: %3"_s.arg(
-        typeName, QString::fromUtf8(key.data(), qsizetype(key.size())), problem));
+        typeName, QString::fromUtf8(key.data(), qsizetype(key.size())),
+        problem == unknownField ? u"böyle bir alan yok"_s : problem));
 }
 
 } // namespace detail

@@ -343,7 +343,7 @@ public:
             }
             if (!def) {
                 detail::rethrowInField(typeName(), key.toStdString(),
-                                       QStringLiteral("böyle bir alan yok"));
+                                       QStringLiteral("no such field"));
             }
             try {
                 def->unmarshal(self(), it.value());

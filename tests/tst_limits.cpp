@@ -6,12 +6,18 @@
 #include "servermethods_skeleton.h"
 #include "storage/database.h"
 
+#include "server/connection.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -78,6 +84,42 @@ double cpuSeconds(qint64 pid)
     return (fields.value(11).toDouble() + fields.value(12).toDouble()) / ticks;
 }
 
+// Reports that run until the test lets them go, and an echo that answers at once.
+class SlowReports : public TServerMethods1Skeleton
+{
+public:
+    std::atomic<int> running{0};
+    std::mutex lock;
+    std::condition_variable released;
+    bool go = false;
+
+    EncodedTable RaporAlinanSiparisler(std::unique_ptr<TSonucBilgisi>, double, double) override
+    {
+        ++running;
+        std::unique_lock guard(lock);
+        released.wait(guard, [this] { return go; });
+        return EncodedTable{R"({"columns":[],"rows":[]})"};
+    }
+    QString EchoString(const QString &value) override { return value; }
+
+    void release()
+    {
+        std::lock_guard guard(lock);
+        go = true;
+        released.notify_all();
+    }
+};
+
+Connection::Reply post(quint16 port, const QByteArray &body)
+{
+    Connection con;
+    con.HostName = QStringLiteral("127.0.0.1");
+    con.Port = port;
+    con.ReadTimeoutMs = 10000;
+    con.open();
+    return con.post("call", std::string_view(body.constData(), size_t(body.size())));
+}
+
 } // namespace
 
 class TestLimits : public QObject
@@ -90,6 +132,7 @@ private slots:
     void connectionCaps();
     void unfinishedHeaderIsDropped();
     void bodiesBeyondTheBudgetAreRefused();
+    void shortCallsPassLongOnes();
 
 private:
     std::unique_ptr<AppServer> startServer(const std::function<void(ServerSettings &)> &adjust);
@@ -254,6 +297,44 @@ void TestLimits::bodiesBeyondTheBudgetAreRefused()
         auto again = connectTo(server->port());
         return again && statusOf(*again, large, 1000) != 503;
     }));
+}
+
+// More long calls than there are workers of any kind: a short call still runs at once, since
+// calls marked @long never take the short calls' workers.
+void TestLimits::shortCallsPassLongOnes()
+{
+    ServerSettings settings;
+    settings.port = 0;
+    settings.workerThreads = 1;
+    settings.longWorkerThreads = 1;
+    auto methods = std::make_shared<SlowReports>();
+    AppServer server(settings, methods);
+    server.start();
+    auto letGo = qScopeGuard([&] { methods->release(); });
+    const quint16 port = server.port();
+    std::vector<int> reportStatus(3, 0);
+    std::vector<std::thread> reports;
+    for (size_t i = 0; i < reportStatus.size(); ++i) {
+        reports.emplace_back([&, i] {
+            try {
+                reportStatus[i] = post(port, R"({"command":"TServerMethods1.RaporAlinanSiparisler","params":[null,0,0]})").status;
+            } catch (const std::exception &) {
+                reportStatus[i] = -1;
+            }
+        });
+    }
+    QTRY_COMPARE(methods->running.load(), 1); // one runs, the others wait for the long worker
+
+    const Connection::Reply echo = post(port, R"({"command":"TServerMethods1.EchoString","params":["kisa"]})");
+    QCOMPARE(echo.status, 200);
+    QVERIFY(QByteArray::fromStdString(echo.body).contains("kisa"));
+    QCOMPARE(methods->running.load(), 1);
+
+    methods->release();
+    for (auto &t : reports)
+        t.join();
+    QCOMPARE(reportStatus, std::vector<int>(3, 200));
+    server.stop();
 }
 
 QTEST_GUILESS_MAIN(TestLimits)

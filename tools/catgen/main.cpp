@@ -29,7 +29,8 @@ struct Method
     QString resultRecordType;
     // The access policy as C++ initialiser of AccessSpec.
     QString access;
-    // "@long": the call may run for seconds (reports, documents, long statements).
+    // "@long": the call may run for seconds (reports, documents, long statements); the server
+    // schedules it apart (TServerMethods1Skeleton::isLongRunning).
     bool longRunning = false;
 };
 
@@ -238,7 +239,7 @@ QString catalogueTable(const QList<Method> &methods)
         o << "    {" << i << ", \"" << m.name << "\", "
           << (m.params.isEmpty() ? QStringLiteral("{}") : QStringLiteral("p_") + m.name) << ", "
           << (m.hasResult ? "true" : "false") << ", " << kindEnum(m.hasResult ? m.resultKind : QStringLiteral("string"))
-          << ", \"" << m.resultRecordType << "\", " << m.access << ", " << (m.longRunning ? "true" : "false") << "},\n";
+          << ", \"" << m.resultRecordType << "\", " << m.access << "},\n";
     }
     o << "};\n\n} // namespace\n\nstd::span<const MethodSpec> catalogue()\n{\n    return kMethods;\n}\n\n} // namespace vexor\n";
     return s;
@@ -523,6 +524,10 @@ public:
     // empty where there are no users to check. CallError when they are missing or wrong.
     virtual std::optional<Session> authenticate(const Caller &caller);
 
+    // Marked @long in the catalogue: the server runs it apart from the short calls, so it
+    // never delays them.
+    static bool isLongRunning(const MethodSpec &method);
+
 )";
     for (const Method &m : methods)
         o << "    virtual " << serverResultType(m) << " " << signature(m, serverInType, QString()) << ";\n";
@@ -544,6 +549,10 @@ namespace vexor {
 
 TServerMethods1Skeleton::~TServerMethods1Skeleton() = default;
 )";
+    o << "\nbool TServerMethods1Skeleton::isLongRunning(const MethodSpec &method)\n{\n    static constexpr bool kLong[] = {";
+    for (int i = 0; i < methods.size(); ++i)
+        o << (i ? ", " : "") << (methods[i].longRunning ? "true" : "false");
+    o << "};\n    return method.index >= 0 && size_t(method.index) < std::size(kLong) && kLong[method.index];\n}\n";
     for (const Method &m : methods) {
         QStringList names;
         o << "\n" << serverResultType(m) << " TServerMethods1Skeleton::" << m.name << "(";
