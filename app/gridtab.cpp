@@ -15,6 +15,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <utility>
 
 namespace vexor {
 
@@ -65,6 +66,7 @@ void GridTab::load(Load job)
 {
     applyColumnRules();
     if (!m_loading) {
+        keepFocus(job);
         m_loading = true;
         if (job.busy)
             job.busy->setVisible(true);
@@ -100,6 +102,35 @@ void GridTab::load(Load job)
     }
 }
 
+void GridTab::keepFocus(const Load &job)
+{
+    m_keptFocus.reset();
+    const MemTable *shown = m_grid->table();
+    const int row = m_grid->currentRow();
+    if (job.keepFocusBy.isEmpty() || !shown || row < 0 || row >= shown->rowCount())
+        return;
+    const int key = shown->fieldIndex(job.keepFocusBy);
+    if (key < 0)
+        return;
+    m_keptFocus = KeptFocus{job.keepFocusBy, shown->asString(row, key), m_grid->currentField()};
+}
+
+void GridTab::restoreFocus()
+{
+    if (!m_keptFocus)
+        return;
+    const KeptFocus kept = *std::exchange(m_keptFocus, std::nullopt);
+    const MemTable *shown = m_grid->table();
+    const int key = shown ? shown->fieldIndex(kept.keyField) : -1;
+    for (int r = 0; key >= 0 && r < shown->rowCount(); ++r) {
+        if (shown->asString(r, key) == kept.key) {
+            if (m_grid->setCurrentRow(r) && !kept.field.isEmpty())
+                m_grid->setCurrentField(kept.field);
+            return;
+        }
+    }
+}
+
 void GridTab::finish(const Load &job, MemTable *rows, LoadOutcome outcome)
 {
     --m_running;
@@ -118,6 +149,7 @@ void GridTab::finish(const Load &job, MemTable *rows, LoadOutcome outcome)
         // Enabled before the update ends, so that a resize that came meanwhile is caught up.
         m_grid->setEnabled(true);
         m_grid->endUpdate();
+        restoreFocus();
         if (job.busy)
             job.busy->setVisible(false);
     }

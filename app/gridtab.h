@@ -71,6 +71,10 @@ public:
         std::function<void()> failed;
         // On the UI thread after the grid is back (for every load, also a dropped one).
         std::function<void(LoadOutcome)> done;
+        // A field that names a row (a line number): the focused row, and its column, stay
+        // focused across the load when a row with the same value comes back. Empty: the grid
+        // starts afresh.
+        QString keepFocusBy;
     };
     // Runs the tab-load pattern (see the class comment).
     void load(Load job);
@@ -107,7 +111,18 @@ private:
     bool m_loading = false;
     int m_running = 0;
 
+    // The focused row's key and column when the grid was detached (Load::keepFocusBy).
+    struct KeptFocus
+    {
+        QString keyField;
+        QString key;
+        QString field;
+    };
+    std::optional<KeptFocus> m_keptFocus;
+
     void finish(const Load &job, MemTable *rows, LoadOutcome outcome);
+    void keepFocus(const Load &job);
+    void restoreFocus();
 };
 
 } // namespace vexor

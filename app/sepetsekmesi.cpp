@@ -305,6 +305,10 @@ void TSepetSekmesi::ssepetShow()
 {
     CariBakiyeUyariBak();
     SepetYukle();
+    // A cart that could not be loaded has said so; the lists would only fail the same way and
+    // say it again. They keep what they showed.
+    if (m_sonYuklemeBasarisiz)
+        return;
     TeslimKargoYukle();
 }
 
@@ -335,7 +339,11 @@ void TSepetSekmesi::sepetiYukle()
     yukleme.title = QStringLiteral("Sepet");
     // The tab's operations read the cart right after they reload it.
     yukleme.wait = true;
+    // A line changed or marked stays the focused one.
+    yukleme.keepFocusBy = QStringLiteral("SIRANO");
+    m_sonYuklemeBasarisiz = false;
     yukleme.done = [this](LoadOutcome sonuc) {
+        m_sonYuklemeBasarisiz = sonuc == LoadOutcome::Failed;
         if (sonuc == LoadOutcome::Loaded) {
             m_gecerliSatir = -1;
             SepetToplamla();

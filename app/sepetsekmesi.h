@@ -158,6 +158,8 @@ private:
 
     // Index of the current line of `sepet` (-1: none).
     int m_gecerliSatir = -1;
+    // The last cart reload failed (its message has been shown).
+    bool m_sonYuklemeBasarisiz = false;
     // Tags the overdue warning's background look.
     LoadGuard m_uyariYuklemesi;
 };

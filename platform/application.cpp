@@ -2,6 +2,8 @@
 
 #include "messagebox.h"
 
+#include "common/uiwait.h"
+
 namespace vexor {
 
 void showUnhandledException(const QString &text)
@@ -14,11 +16,20 @@ VexorApplication::VexorApplication(int &argc, char **argv)
 {
     m_previousPresenter = setMessagePresenter(std::make_shared<WidgetMessagePresenter>());
     m_previousHandler = setUnhandledExceptionHandler(&showUnhandledException);
+    // While the UI thread waits for the server the windows paint but take no input; the
+    // cursor says so.
+    setBusyIndicator([](bool busy) {
+        if (busy)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    });
 }
 
 VexorApplication::~VexorApplication()
 {
     // Message boxes need a living application object.
+    setBusyIndicator({});
     setUnhandledExceptionHandler(std::move(m_previousHandler));
     setMessagePresenter(std::move(m_previousPresenter));
 }

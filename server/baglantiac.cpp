@@ -3,19 +3,19 @@
 #include "connection.h"
 
 #include "common/mesaj.h"
+#include "common/uiwait.h"
 
-#include <QAbstractEventDispatcher>
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
+
+#include <optional>
 
 namespace vexor {
 
 void varsayilanBekleme(int milliseconds)
 {
-    QCoreApplication *app = QCoreApplication::instance();
-    if (app && QThread::currentThread() == app->thread() && QAbstractEventDispatcher::instance()) {
+    if (UiWait::applies()) {
         QEventLoop loop;
         QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
@@ -32,12 +32,19 @@ bool BaglantiAc(Connection &connection, int mesaj)
 bool BaglantiAc(Connection &connection, int mesaj, const BaglantiBekleme &bekle)
 {
     connection.close();
+    // On the UI thread the whole run counts as one wait: the busy indicator stays from the
+    // first failed attempt to the end, through the pauses and the attempts after them.
+    std::optional<UiWait> uiWait;
+    if (UiWait::applies())
+        uiWait.emplace();
     for (int basarisiz = 0; basarisiz < kBaglantiDenemeSayisi;) {
         try {
             connection.open();
             return true;
         } catch (const std::exception &) {
             connection.close();
+            if (uiWait)
+                uiWait->showBusy();
             ++basarisiz;
             bekle(kBaglantiBeklemeMs);
         }

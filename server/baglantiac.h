@@ -13,7 +13,7 @@ inline constexpr int kBaglantiBeklemeMs = 500;
 inline const QString kBaglantiKurulamiyor = QStringLiteral("Bağlantı Kurulamıyor Lütfen Tekrar Deneyin ...!");
 
 // How BaglantiAc waits between attempts. The default sleeps on a worker thread; on the UI
-// thread it runs the event loop without user input, so windows keep painting.
+// thread it runs the event loop without user input, so windows keep painting (UiWait).
 using BaglantiBekleme = std::function<void(int milliseconds)>;
 void varsayilanBekleme(int milliseconds);
 

@@ -62,6 +62,9 @@ struct MethodSpec
     Kind resultKind;
     std::string_view resultRecordType;
     AccessSpec access;
+    // Marked "@timeout(long)": the reply may take long to start or to arrive (searches, long
+    // lists, reports, downloads), so the client allows it the connection's long read time-out.
+    bool longWait = false;
 
     // The result is read from the position after the last parameter.
     int resultPosition() const { return int(params.size()); }

@@ -172,7 +172,8 @@ void Command::execute()
     m_request += "]}";
 
     auto reply = std::make_unique<Reply>();
-    Connection::Reply http = m_connection.post("call", m_request);
+    Connection::Reply http = m_connection.post("call", m_request,
+                                                 m_method.longWait ? Connection::Wait::Long : Connection::Wait::Short);
     reply->body = std::move(http.body);
     if (reply->body.capacity() < reply->body.size() + simdjson::SIMDJSON_PADDING)
         reply->body.reserve(reply->body.size() + simdjson::SIMDJSON_PADDING);

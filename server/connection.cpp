@@ -3,6 +3,8 @@
 #include "catalogue.h"
 #include "errors.h"
 
+#include "common/uiwait.h"
+
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -31,7 +33,8 @@ constexpr std::size_t kParserPadding = 64;
 } // namespace
 
 // Beast's time-outs apply to asynchronous operations only, so every step is started
-// asynchronously on a private io_context and run to completion on the calling thread.
+// asynchronously on a private io_context and run to completion on the calling thread. On the UI
+// thread the context runs in short slices between which the windows are painted.
 struct Connection::Impl
 {
     asio::io_context ioc;
@@ -62,9 +65,37 @@ struct Connection::Impl
         beast::error_code result = asio::error::would_block;
         start([&result](beast::error_code ec, auto &&...) { result = ec; });
         ioc.restart();
-        ioc.run();
+        if (!UiWait::applies()) {
+            ioc.run();
+            return result;
+        }
+        std::optional<UiWait> own;
+        UiWait *wait = exchangeWait ? exchangeWait : &own.emplace();
+        // A slice well under a frame: the window never waits on the network longer than that.
+        while (ioc.run_for(std::chrono::milliseconds(10)), !ioc.stopped())
+            wait->pump();
         return result;
     }
+
+    // On the UI thread, the wait of the whole open or call, so that its busy indicator does not
+    // start over with every step.
+    UiWait *exchangeWait = nullptr;
+    struct Exchange
+    {
+        explicit Exchange(Impl &impl)
+            : d(impl)
+        {
+            if (!d.exchangeWait && UiWait::applies())
+                d.exchangeWait = &wait.emplace();
+        }
+        ~Exchange()
+        {
+            if (wait)
+                d.exchangeWait = nullptr;
+        }
+        Impl &d;
+        std::optional<UiWait> wait;
+    };
 
     void drop() noexcept
     {
@@ -107,7 +138,9 @@ std::unique_ptr<Connection> Connection::clone() const
     copy->Port = Port;
     copy->ContextPath = ContextPath;
     copy->ConnectTimeoutMs = ConnectTimeoutMs;
+    copy->HandshakeTimeoutMs = HandshakeTimeoutMs;
     copy->ReadTimeoutMs = ReadTimeoutMs;
+    copy->LongReadTimeoutMs = LongReadTimeoutMs;
     copy->UserName = UserName;
     copy->Password = Password;
     copy->Tls = Tls;
@@ -148,6 +181,7 @@ void Connection::open()
     if (d->open)
         return;
     d->drop();
+    const Impl::Exchange exchange(*d);
     const std::string host = HostName.toStdString();
     const std::string port = std::to_string(Port);
 
@@ -197,10 +231,10 @@ void Connection::open()
     setAuthorization(req, UserName, Password);
     req.keep_alive(true);
     http::response<http::string_body> res;
-    d->lowest().expires_after(std::chrono::milliseconds(ConnectTimeoutMs));
+    d->lowest().expires_after(std::chrono::milliseconds(HandshakeTimeoutMs));
     ec = d->run([&](auto handler) { d->onStream([&](auto &s) { http::async_write(s, req, handler); }); });
     if (!ec) {
-        d->lowest().expires_after(std::chrono::milliseconds(ConnectTimeoutMs));
+        d->lowest().expires_after(std::chrono::milliseconds(HandshakeTimeoutMs));
         ec = d->run([&](auto handler) { d->onStream([&](auto &s) { http::async_read(s, d->buffer, res, handler); }); });
     }
     if (ec) {
@@ -220,8 +254,9 @@ void Connection::open()
     }
 }
 
-Connection::Reply Connection::post(std::string_view path, std::string_view body)
+Connection::Reply Connection::post(std::string_view path, std::string_view body, Wait wait)
 {
+    const Impl::Exchange exchange(*d);
     if (!d->open && d->reopen)
         open();
     if (!d->open)
@@ -235,13 +270,16 @@ Connection::Reply Connection::post(std::string_view path, std::string_view body)
     req.body().assign(body.data(), body.size());
     req.prepare_payload();
 
-    d->lowest().expires_after(std::chrono::milliseconds(ReadTimeoutMs));
+    const auto silence = std::chrono::milliseconds(wait == Wait::Long ? LongReadTimeoutMs : ReadTimeoutMs);
+    d->lowest().expires_after(silence);
     beast::error_code ec = d->run([&](auto handler) { d->onStream([&](auto &s) { http::async_write(s, req, handler); }); });
     http::response_parser<http::string_body> parser;
     parser.body_limit(kMaxReplyBytes);
-    if (!ec) {
-        d->lowest().expires_after(std::chrono::milliseconds(ReadTimeoutMs));
-        ec = d->run([&](auto handler) { d->onStream([&](auto &s) { http::async_read(s, d->buffer, parser, handler); }); });
+    // Part by part, each with the whole allowance: a large reply that keeps coming is never cut
+    // off, a server that stops sending is given up on after the allowance.
+    while (!ec && !parser.is_done()) {
+        d->lowest().expires_after(silence);
+        ec = d->run([&](auto handler) { d->onStream([&](auto &s) { http::async_read_some(s, d->buffer, parser, handler); }); });
     }
     if (ec) {
         d->drop();

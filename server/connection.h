@@ -12,8 +12,9 @@ namespace vexor {
 // requests under the context path. It is opened for an operation and closed after it; a clone
 // copies the settings only, so a worker can open its own.
 //
-// Calls block the calling thread; connect and read time-outs bound every step. Not thread-safe:
-// one connection belongs to one thread at a time.
+// Calls block the calling thread; time-outs bound every step. On the UI thread the windows keep
+// painting meanwhile (user input waits, see UiWait). Not thread-safe: one connection belongs to
+// one thread at a time.
 class Connection
 {
 public:
@@ -25,8 +26,16 @@ public:
     QString HostName = QStringLiteral("localhost");
     int Port = 9090;
     QString ContextPath = QStringLiteral("datasnap/");
-    int ConnectTimeoutMs = 15000;
-    int ReadTimeoutMs = 120000;
+    // Reaching the server: the TCP connect, and the TLS handshake when there is one.
+    int ConnectTimeoutMs = 5000;
+    // The greeting's answer. A server that accepts connections but has stopped answering fails
+    // an attempt of the opener after this, not after a call's allowance.
+    int HandshakeTimeoutMs = 3000;
+    // How long a call's reply may keep silent (before it starts, and between its parts) ...
+    int ReadTimeoutMs = 15000;
+    // ... and the same for the calls the method catalogue marks long: searches, long lists,
+    // reports and downloads.
+    int LongReadTimeoutMs = 120000;
     // The user's name and password as typed at log-in; every request carries them (HTTP Basic
     // authorization), so the server knows who calls. Empty: the request goes without.
     QString UserName;
@@ -51,9 +60,11 @@ public:
         int status = 0;
         std::string body;
     };
-    // POST of a JSON body to <context><path>; throws ConnectionError when the exchange fails.
-    // The body comes back with room for a JSON parser's padding after its end.
-    Reply post(std::string_view path, std::string_view body);
+    enum class Wait { Short, Long };
+    // POST of a JSON body to <context><path>; throws ConnectionError when the exchange fails or
+    // the reply keeps silent longer than ReadTimeoutMs (LongReadTimeoutMs for Wait::Long). The
+    // body comes back with room for a JSON parser's padding after its end.
+    Reply post(std::string_view path, std::string_view body, Wait wait = Wait::Short);
 
 private:
     struct Impl;

@@ -45,6 +45,21 @@ QString RemoteOutcome::message() const
     return ourError(error).second;
 }
 
+bool RemoteOutcome::serverUnreachable() const
+{
+    if (failure == RemoteFailure::NoConnection)
+        return true;
+    if (failure != RemoteFailure::Raised || !error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const ConnectionError &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 void RemoteOutcome::report() const
 {
     if (failure == RemoteFailure::Raised)

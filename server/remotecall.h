@@ -37,6 +37,10 @@ struct RemoteOutcome
     std::exception_ptr error;
 
     bool ok() const noexcept { return failure == RemoteFailure::None; }
+    // The server could not be reached or stopped answering: no connection, or the exchange
+    // itself failed (ConnectionError). A caller with more calls to make stops there, so that
+    // one action meets the failure once.
+    bool serverUnreachable() const;
     // The raised error's class name and message ("EIdSocketError", the server's own class, ...);
     // empty when nothing was raised or the error was not one of ours.
     QString className() const;

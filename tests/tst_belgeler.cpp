@@ -187,6 +187,8 @@ private slots:
     void pdfBaglantiYok();
     void tahsilatSanalPossuz();
     void baglantiYokPencereBos();
+    void baglantiYokTekMesaj_data();
+    void baglantiYokTekMesaj();
     void tumSiparisler_data();
     void tumSiparisler();
     void bakiyeListesi();
@@ -586,6 +588,34 @@ void TstBelgeler::baglantiYokPencereBos()
     QVERIFY(w->belgeyaz->isHidden());
     QCOMPARE(w->sirano, 0);
     QCOMPARE(m_presenter->texts(), QStringList{u"Bağlantı Kurulamıyor Lütfen Tekrar Deneyin ...!"_s});
+}
+
+void TstBelgeler::baglantiYokTekMesaj_data()
+{
+    QTest::addColumn<bool>("fatura");
+    QTest::newRow("order detail") << false;
+    QTest::newRow("invoice detail") << true;
+}
+
+void TstBelgeler::baglantiYokTekMesaj()
+{
+    // Two loads fill these windows; with the server gone, opening one says so once, and the
+    // window comes up empty.
+    QFETCH(bool, fatura);
+    Connection kapali;
+    kapali.HostName = u"127.0.0.1"_s;
+    kapali.Port = closedLoopbackPort();
+    kapali.ConnectTimeoutMs = 500;
+    if (fatura) {
+        std::unique_ptr<Tayrinti_fatura> w = FaturaAyrintisiHazirla(nullptr, kapali, *m_bayi, 1);
+        QCOMPARE(w->fatura.rowCount(), 0);
+        QCOMPARE(w->alt.rowCount(), 0);
+    } else {
+        std::unique_ptr<Tayrinti_siparis> w = SiparisAyrintisiHazirla(nullptr, kapali, *m_bayi, 1);
+        QCOMPARE(w->sepet.rowCount(), 0);
+    }
+    QCOMPARE(m_presenter->texts(), QStringList{u"Bağlantı Kurulamıyor Lütfen Tekrar Deneyin ...!"_s});
+    QVERIFY(m_hatalar.isEmpty());
 }
 
 void TstBelgeler::tumSiparisler_data()

@@ -655,6 +655,9 @@ void TstSepet::satirDegisir()
     // A cell other than "Seç" opens the change of the line.
     hucreyeCiftTikla(t.cxGridDBTableView1, r, QStringLiteral("STOKADI"));
     QVERIFY(goruldu);
+    // The line just changed (or left) keeps the focus, in the column it had, reload or not.
+    QCOMPARE(t.cxGridDBTableView1->currentRow(), r);
+    QCOMPARE(t.cxGridDBTableView1->currentField(), QStringLiteral("STOKADI"));
     QCOMPARE(integers(t.sepet, "SEC"), integers(once, "SEC"));
 
     const QList<NotingServer::Guncelleme> g = m_sunucu->updates();
@@ -888,9 +891,10 @@ void TstSepet::baglantiYok()
     const int port = m_form->bagc.Port;
     m_form->bagc.Port = closedLoopbackPort();
     const QString kayip = QStringLiteral("Bağlantı Kurulamıyor Lütfen Tekrar Deneyin ...!");
-    // The tab shown: the cart and the lists say so once each; the warning stays as it was.
+    // The tab shown: one action, one message (the cart's; the lists are not tried after it);
+    // the warning stays as it was.
     sekmeyiAc(*m_form);
-    QCOMPARE(m_presenter->texts(), (QStringList{kayip, kayip}));
+    QCOMPARE(m_presenter->texts(), (QStringList{kayip}));
     QCOMPARE(t.lbluyarbakiye->text(), QStringLiteral("eski uyarı"));
     QCOMPARE(integers(t.sepet, "SIRANO"), satirlar);
     QCOMPARE(t.teslimbox->count(), 4);

@@ -19,7 +19,9 @@ namespace {
 
 // One table result into `tablo`, float display format applied. Whatever fails leaves the
 // table as it was (empty for a new window); a raised error goes to the general error report.
-void tabloAl(Connection &bagc, const TSonucBilgisi &sbilgi, MemTable &tablo,
+// Whether the server could be reached: a window's next load is skipped when it could not, so
+// that opening the window says so once.
+bool tabloAl(Connection &bagc, const TSonucBilgisi &sbilgi, MemTable &tablo,
              const std::function<TableReader *(TServerMethods1Client &proxy)> &cagri)
 {
     MemTable yeni;
@@ -29,10 +31,11 @@ void tabloAl(Connection &bagc, const TSonucBilgisi &sbilgi, MemTable &tablo,
     });
     if (!sonuc.ok()) {
         sonuc.report();
-        return;
+        return !sonuc.serverUnreachable();
     }
     FloatAlanBicimle(yeni);
     tablo = std::move(yeni);
+    return true;
 }
 
 } // namespace
@@ -42,12 +45,13 @@ std::unique_ptr<Tayrinti_siparis> SiparisAyrintisiHazirla(QWidget *owner, Connec
 {
     auto pencere = std::make_unique<Tayrinti_siparis>(owner);
     const qint32 carino = sbilgi.CARINO();
-    tabloAl(bagc, sbilgi, pencere->sepet, [&](TServerMethods1Client &p) { return p.SiparisAyrintisi2(carino, idno); });
-    const RemoteOutcome dip = callRemote(bagc, sbilgi, 1, [&](RemoteCall &call) {
-        if (const TSiparisDipAyrinti *kayit = call.proxy().SiparisAytintisiDip(0, idno))
-            pencere->asagi->Kopyala(*kayit);
-    });
-    dip.report();
+    if (tabloAl(bagc, sbilgi, pencere->sepet, [&](TServerMethods1Client &p) { return p.SiparisAyrintisi2(carino, idno); })) {
+        const RemoteOutcome dip = callRemote(bagc, sbilgi, 1, [&](RemoteCall &call) {
+            if (const TSiparisDipAyrinti *kayit = call.proxy().SiparisAytintisiDip(0, idno))
+                pencere->asagi->Kopyala(*kayit);
+        });
+        dip.report();
+    }
     pencere->SepetHesapla();
     return pencere;
 }
@@ -62,8 +66,8 @@ std::unique_ptr<Tayrinti_fatura> FaturaAyrintisiHazirla(QWidget *owner, Connecti
 {
     auto pencere = std::make_unique<Tayrinti_fatura>(owner);
     const qint32 carino = sbilgi.CARINO();
-    tabloAl(bagc, sbilgi, pencere->fatura, [&](TServerMethods1Client &p) { return p.FaturaGetir(carino, idno); });
-    tabloAl(bagc, sbilgi, pencere->alt, [&](TServerMethods1Client &p) { return p.FaturaAltGetir(idno); });
+    if (tabloAl(bagc, sbilgi, pencere->fatura, [&](TServerMethods1Client &p) { return p.FaturaGetir(carino, idno); }))
+        tabloAl(bagc, sbilgi, pencere->alt, [&](TServerMethods1Client &p) { return p.FaturaAltGetir(idno); });
     pencere->EnIyile();
     return pencere;
 }

@@ -32,6 +32,8 @@ struct Method
     // "@long": the call may run for seconds (reports, documents, long statements); the server
     // schedules it apart (TServerMethods1Skeleton::isLongRunning).
     bool longRunning = false;
+    // "@timeout(long)": the client waits longer for the reply.
+    bool longWait = false;
 };
 
 [[noreturn]] void fail(const QString &message)
@@ -92,6 +94,10 @@ QString parseAccess(const Method &method, const QString &text, int line)
         const QString param = m.captured(2);
         if (word == QLatin1String("unlisted")) {
             unlisted = true;
+        } else if (word == QLatin1String("timeout")) {
+            // How long the client waits; no part of who may call.
+            if (param != QLatin1String("long"))
+                fail(QStringLiteral("line %1: @timeout takes (long)").arg(line));
         } else if (word == QLatin1String("open") || word == QLatin1String("session") || word == QLatin1String("admin")) {
             if (!base.isEmpty())
                 fail(QStringLiteral("line %1: two policies").arg(line));
@@ -185,6 +191,7 @@ QList<Method> parse(const QString &path)
             parseKind(m.captured(3), method.resultKind, method.resultRecordType, lineNo);
         }
         method.access = parseAccess(method, policy, lineNo);
+        method.longWait = policy.split(QLatin1Char(' '), Qt::SkipEmptyParts).contains(QStringLiteral("@timeout(long)"));
         methods << method;
     }
     return methods;
@@ -239,7 +246,7 @@ QString catalogueTable(const QList<Method> &methods)
         o << "    {" << i << ", \"" << m.name << "\", "
           << (m.params.isEmpty() ? QStringLiteral("{}") : QStringLiteral("p_") + m.name) << ", "
           << (m.hasResult ? "true" : "false") << ", " << kindEnum(m.hasResult ? m.resultKind : QStringLiteral("string"))
-          << ", \"" << m.resultRecordType << "\", " << m.access << "},\n";
+          << ", \"" << m.resultRecordType << "\", " << m.access << ", " << (m.longWait ? "true" : "false") << "},\n";
     }
     o << "};\n\n} // namespace\n\nstd::span<const MethodSpec> catalogue()\n{\n    return kMethods;\n}\n\n} // namespace vexor\n";
     return s;
