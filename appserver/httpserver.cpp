@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <atomic>
 #include <mutex>
 #include <unordered_map>
@@ -43,6 +44,9 @@ struct ServerState
     std::atomic<int> connections{0};
     std::atomic<std::size_t> bodyBytes{0};
     std::atomic<int> refusing{0}; // connections refused and being drained
+    // How to close each open connection, for a stop whose grace time ran out.
+    std::mutex closersLock;
+    std::unordered_map<const void *, std::function<void()>> closers;
     std::mutex addressLock;
     std::unordered_map<std::string, int> perAddress;
 
@@ -101,6 +105,10 @@ public:
 
     ~Session()
     {
+        {
+            std::lock_guard lock(m_state.closersLock);
+            m_state.closers.erase(this);
+        }
         if (m_busy)
             --m_state.busy;
         releaseBody();
@@ -109,6 +117,13 @@ public:
 
     void start()
     {
+        {
+            std::lock_guard lock(m_state.closersLock);
+            m_state.closers.emplace(this, [weak = this->weak_from_this()] {
+                if (const auto self = weak.lock())
+                    self->close();
+            });
+        }
         asio::dispatch(m_stream.get_executor(), [self = this->shared_from_this()] {
             if constexpr (std::is_same_v<Stream, beast::tcp_stream>) {
                 self->read();
@@ -473,6 +488,16 @@ void HttpServer::stop(std::chrono::milliseconds grace)
     for (auto &t : d->threads)
         t.join();
     d->threads.clear();
+    // Connections still waiting for an answer are closed now (the network threads are gone,
+    // so nothing else touches them): their clients hear at once instead of after a time-out.
+    std::vector<std::function<void()>> closers;
+    {
+        std::lock_guard lock(d->state.closersLock);
+        for (auto &[session, closeIt] : d->state.closers)
+            closers.push_back(closeIt);
+    }
+    for (auto &closeIt : closers)
+        closeIt();
     beast::error_code ec;
     d->acceptor->close(ec);
 }

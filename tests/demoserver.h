@@ -42,6 +42,9 @@ public:
     DemoSummary demo;
     std::unique_ptr<AppServer> app;
     std::unique_ptr<WebServer> web;
+    // How long a stop waits for running calls; a test that stops the server under a call that
+    // must not finish in time shortens it.
+    int stopGraceSeconds = ServerSettings().stopGraceSeconds;
 
     void start() { startWith<TServerMethods1>(); }
 
@@ -59,6 +62,7 @@ public:
         settings.port = 0;
         settings.webPort = 0;
         settings.databasePath = db->path();
+        settings.stopGraceSeconds = stopGraceSeconds;
         auto methods = std::make_shared<Methods>(settings, db);
         m_settings = settings;
         m_methods = methods;

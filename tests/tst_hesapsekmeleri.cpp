@@ -149,6 +149,7 @@ void TstHesapSekmeleri::initTestCase()
     QStandardPaths::setTestModeEnabled(true);
     QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
     QVERIFY2(!BilgisayarIdVer().isEmpty(), "this machine has no identity to enroll");
+    m_server.stopGraceSeconds = 1;
     m_sunucu = m_server.startWith<BekletenSunucu>();
     setClientVersion(*m_server.db, 1);
     m_presenter = std::make_shared<RecordingPresenter>();
@@ -470,13 +471,12 @@ void TstHesapSekmeleri::sunucuDurursaSatirlarKalir()
     m_sunucu->bekletSonraki = true;
     sekmeyiGoster(m_form->sccariekstre);
     QTRY_COMPARE_WITH_TIMEOUT(m_sunucu->bekleyen.load(), 1, kWaitMs);
-    // The server stops while it prepares the answer: its network side goes first, so the
-    // answer never leaves.
+    // The server stops while it prepares the answer, and the answer takes longer than the
+    // stop's grace time: the network side goes, so the answer never leaves.
     std::thread durdur([this] { m_server.stop(); });
-    QTest::qWait(500);
+    QVERIFY(bitti.wait(kWaitMs));
     m_sunucu->birak();
     durdur.join();
-    QVERIFY(bitti.wait(kWaitMs));
     QCOMPARE(m_presenter->texts(), QStringList{kBaglantiKurulamiyor});
     QCOMPARE(s.EKSTRE.rowCount(), satirlar);
     QCOMPARE(s.cxGridDBTableView4->table(), &s.EKSTRE);

@@ -1,0 +1,263 @@
+// What the server's safety costs and what it keeps, on a seeded database over loopback:
+//
+//  1. Order sends with the database's commits synced to disk (synchronous = FULL, what the
+//     server uses) against NORMAL, in one run: orders/s and p50/p99 per SiparisKaydet.
+//  2. A short call (a stock search that matches nothing) on an idle server, then while four
+//     long reports (RaporAlinanSiparisler over every order) run: p50/p99 of both and their ratio.
+//
+//   bench_robustness [--stocks N] [--orders N] [--searches N]
+#include "appserver.h"
+#include "servermethods.h"
+
+#include "seed/demodata.h"
+#include "storage/database.h"
+
+#include "common/memtable.h"
+#include "server/baglantiu.h"
+#include "server/connection.h"
+#include "server/tablecodec.h"
+#include "proxim.h"
+
+#include "../tests/signin.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+using namespace vexor;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5))];
+}
+
+double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The server's methods with the commits of each worker's connection only handed to the OS
+// (synchronous = NORMAL), for the comparison.
+class NormalSyncMethods : public TServerMethods1
+{
+public:
+    NormalSyncMethods(const ServerSettings &settings, std::shared_ptr<Database> db)
+        : TServerMethods1(settings, db)
+        , m_db(std::move(db))
+    {
+    }
+    CallContext admit(const MethodSpec &method, const QJsonArray &params, const Caller &caller) override
+    {
+        m_db->exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+        return TServerMethods1::admit(method, params, caller);
+    }
+
+private:
+    std::shared_ptr<Database> m_db;
+};
+
+struct Client
+{
+    std::unique_ptr<Connection> connection;
+    TSonucBilgisi session;
+};
+
+Client logIn(quint16 port, Database &db, const QString &machine)
+{
+    Client c;
+    c.connection = std::make_unique<Connection>();
+    c.connection->HostName = QStringLiteral("127.0.0.1");
+    c.connection->Port = port;
+    test::signInFor(*c.connection, db, machine);
+    c.connection->open();
+    TServerMethods1Client proxy(c.connection.get());
+    c.session.Kopyala(*proxy.BuyukGetir(machine));
+    return c;
+}
+
+std::unique_ptr<TSonucBilgisi> copyOf(const TSonucBilgisi &s)
+{
+    auto copy = std::make_unique<TSonucBilgisi>();
+    copy->Kopyala(s);
+    return copy;
+}
+
+// Four dealers, each adding a line and sending it as an order, `orders` times.
+void orderSends(const char *label, const std::shared_ptr<TServerMethods1> &methods, Database &db,
+                const std::vector<QString> &dealers, int orders)
+{
+    ServerSettings settings;
+    settings.port = 0;
+    AppServer server(settings, methods);
+    server.start();
+    const int stock = db.scalar(QStringLiteral("SELECT MIN(id) FROM stocks WHERE active = 1"))->toInt();
+    const int firm = db.scalar(QStringLiteral("SELECT MIN(firm_id) FROM cargo_firm_kinds WHERE kind_id = 1"))->toInt();
+    std::vector<Client> clients;
+    for (const QString &machine : dealers)
+        clients.push_back(logIn(server.port(), db, machine));
+    std::vector<std::vector<double>> latencies(clients.size());
+    std::atomic<int> failures{0};
+    const auto start = Clock::now();
+    std::vector<std::thread> threads;
+    for (size_t c = 0; c < clients.size(); ++c) {
+        threads.emplace_back([&, c] {
+            const TSonucBilgisi &s = clients[c].session;
+            for (int i = 0; i < orders; ++i) {
+                try {
+                    TServerMethods1Client p(clients[c].connection.get());
+                    p.SepetEkle2(copyOf(s), s.CARINO(), stock, QString(), QString(), 1, 18, 0, 0, s.Sirano(), 0, 0, 0, 0);
+                    const auto t = Clock::now();
+                    if (!p.SiparisKaydet(copyOf(s), s.CARINO(), 1, 1, QString(), s.Sirano(), firm))
+                        ++failures;
+                    latencies[c].push_back(msSince(t));
+                } catch (const std::exception &e) {
+                    if (failures++ < 3)
+                        std::fprintf(stderr, "%s: %s\n", label, e.what());
+                }
+            }
+        });
+    }
+    for (auto &t : threads)
+        t.join();
+    const double seconds = msSince(start) / 1000;
+    std::vector<double> all;
+    for (const auto &l : latencies)
+        all.insert(all.end(), l.begin(), l.end());
+    std::printf("  %-22s %6zu orders  %7.1f orders/s  p50 %6.2f ms  p99 %6.2f ms  (%d failed)\n", label, all.size(),
+                double(all.size()) / seconds, percentile(all, 0.5), percentile(all, 0.99), failures.load());
+    server.stop();
+}
+
+// `count` searches for a text nothing matches, one after the other.
+std::vector<double> shortCalls(Client &client, int count)
+{
+    std::vector<double> latencies;
+    for (int i = 0; i < count; ++i) {
+        const auto t = Clock::now();
+        TServerMethods1Client p(client.connection.get());
+        p.StokAraGetir(QStringLiteral("qqzzxq%1").arg(i), copyOf(client.session));
+        latencies.push_back(msSince(t));
+    }
+    return latencies;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    const QCommandLineOption stocksOption(QStringLiteral("stocks"), QStringLiteral("Stocks in the database."), QStringLiteral("n"),
+                                          QStringLiteral("50000"));
+    const QCommandLineOption ordersOption(QStringLiteral("orders"), QStringLiteral("Orders per dealer and mode."),
+                                          QStringLiteral("n"), QStringLiteral("100"));
+    const QCommandLineOption searchesOption(QStringLiteral("searches"), QStringLiteral("Short calls per measurement."),
+                                            QStringLiteral("n"), QStringLiteral("300"));
+    parser.addOptions({stocksOption, ordersOption, searchesOption});
+    parser.addHelpOption();
+    parser.process(app);
+
+    QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/bench-XXXXXX"));
+    if (!dir.isValid()) {
+        std::fprintf(stderr, "no temporary folder\n");
+        return 1;
+    }
+    QElapsedTimer seedTimer;
+    seedTimer.start();
+    auto db = Database::create(dir.filePath(QStringLiteral("robust.db")));
+    DemoOptions options;
+    options.stocks = std::max(100, parser.value(stocksOption).toInt());
+    const DemoSummary summary = seedDemoData(*db, options);
+    std::printf("seeded %d stocks, %d accounts, %d orders in %.1f s (database in %s)\n", summary.stocks, summary.accounts,
+                summary.orders, double(seedTimer.elapsed()) / 1000, qPrintable(dir.path()));
+
+    std::vector<QString> dealers;
+    QString manager;
+    for (const DemoUser &u : summary.users) {
+        const bool active = db->scalar(QStringLiteral("SELECT active FROM users WHERE name = ?"), {u.name}).value_or(0).toInt() == 1;
+        if (!active)
+            continue;
+        if (u.kind == 2 && manager.isEmpty())
+            manager = u.machineId;
+        else if (u.kind != 1 && u.kind != 2 && dealers.size() < 4)
+            dealers.push_back(u.machineId);
+    }
+    if (dealers.empty() || manager.isEmpty()) {
+        std::fprintf(stderr, "the demo data lacks a dealer or the sales manager\n");
+        return 1;
+    }
+
+    ServerSettings settings;
+    settings.port = 0;
+    const int orders = std::max(1, parser.value(ordersOption).toInt());
+    std::printf("\norder sends, %zu dealers at once (SepetEkle2 + SiparisKaydet; the order's latency):\n", dealers.size());
+    orderSends("synchronous = NORMAL", std::make_shared<NormalSyncMethods>(settings, db), *db, dealers, orders);
+    orderSends("synchronous = FULL", std::make_shared<TServerMethods1>(settings, db), *db, dealers, orders);
+
+    AppServer server(settings, std::make_shared<TServerMethods1>(settings, db));
+    server.start();
+    std::printf("\nshort call (StokAraGetir matching nothing) with %d workers for short calls, %d for long ones:\n",
+                settings.workerThreads, settings.longWorkerThreads);
+    Client searcher = logIn(server.port(), *db, dealers.front());
+    const int searches = std::max(10, parser.value(searchesOption).toInt());
+    shortCalls(searcher, 20); // warm the statement cache
+    const std::vector<double> idle = shortCalls(searcher, searches);
+
+    std::vector<Client> reporters;
+    for (int i = 0; i < 4; ++i)
+        reporters.push_back(logIn(server.port(), *db, manager));
+    std::atomic<bool> reporting{true};
+    std::atomic<int> reports{0};
+    std::vector<double> reportMs;
+    std::mutex reportLock;
+    std::vector<std::thread> threads;
+    const double from = double(QDate(1899, 12, 30).daysTo(QDate(2000, 1, 1)));
+    const double to = double(QDate(1899, 12, 30).daysTo(QDate::currentDate().addYears(1)));
+    for (Client &r : reporters) {
+        threads.emplace_back([&] {
+            while (reporting) {
+                try {
+                    const auto t = Clock::now();
+                    TServerMethods1Client p(r.connection.get());
+                    TableReader *rows = p.RaporAlinanSiparisler(copyOf(r.session), from, to);
+                    while (rows && rows->next()) {
+                    }
+                    std::lock_guard guard(reportLock);
+                    reportMs.push_back(msSince(t));
+                    ++reports;
+                } catch (const std::exception &e) {
+                    std::fprintf(stderr, "report: %s\n", e.what());
+                    return;
+                }
+            }
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the reports under way
+    const std::vector<double> busy = shortCalls(searcher, searches);
+    reporting = false;
+    for (auto &t : threads)
+        t.join();
+    std::printf("  idle server             p50 %6.2f ms  p99 %6.2f ms\n", percentile(idle, 0.5), percentile(idle, 0.99));
+    std::printf("  four reports running    p50 %6.2f ms  p99 %6.2f ms  (%d reports, p50 %.0f ms each)\n",
+                percentile(busy, 0.5), percentile(busy, 0.99), reports.load(), percentile(reportMs, 0.5));
+    std::printf("  p99 ratio, busy / idle  %.2f\n", percentile(busy, 0.99) / std::max(0.001, percentile(idle, 0.99)));
+    server.stop();
+    return 0;
+}
