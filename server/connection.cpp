@@ -77,6 +77,10 @@ struct Connection::Impl
         return result;
     }
 
+    // An open or a call is under way. While the UI thread waits for it, events run, and one of
+    // them may reach for this same connection: that use is refused instead of tearing down the
+    // stream the waiting exchange still reads.
+    bool busy = false;
     // On the UI thread, the wait of the whole open or call, so that its busy indicator does not
     // start over with every step.
     UiWait *exchangeWait = nullptr;
@@ -85,17 +89,23 @@ struct Connection::Impl
         explicit Exchange(Impl &impl)
             : d(impl)
         {
-            if (!d.exchangeWait && UiWait::applies())
+            d.busy = true;
+            if (UiWait::applies())
                 d.exchangeWait = &wait.emplace();
         }
         ~Exchange()
         {
-            if (wait)
-                d.exchangeWait = nullptr;
+            d.busy = false;
+            d.exchangeWait = nullptr;
         }
         Impl &d;
         std::optional<UiWait> wait;
     };
+    void refuseWhileBusy() const
+    {
+        if (busy)
+            throw InvalidOperation(QStringLiteral("Bağlantı başka bir işlemi bekliyor"));
+    }
 
     void drop() noexcept
     {
@@ -155,7 +165,9 @@ bool Connection::isOpen() const noexcept
 
 void Connection::close() noexcept
 {
-    d->drop();
+    // The exchange under way closes it itself when it fails; see Impl::busy.
+    if (!d->busy)
+        d->drop();
 }
 
 static QString describe(const QString &host, int port, const beast::error_code &ec)
@@ -180,6 +192,7 @@ void Connection::open()
 {
     if (d->open)
         return;
+    d->refuseWhileBusy();
     d->drop();
     const Impl::Exchange exchange(*d);
     const std::string host = HostName.toStdString();
@@ -256,11 +269,12 @@ void Connection::open()
 
 Connection::Reply Connection::post(std::string_view path, std::string_view body, Wait wait)
 {
-    const Impl::Exchange exchange(*d);
+    d->refuseWhileBusy();
     if (!d->open && d->reopen)
         open();
     if (!d->open)
         throw InvalidOperation(QStringLiteral("Bağlantı açık değil"));
+    const Impl::Exchange exchange(*d);
 
     http::request<http::string_body> req{http::verb::post, targetFor(ContextPath, path), 11};
     req.set(http::field::host, HostName.toStdString());

@@ -51,6 +51,10 @@ public:
 
     // Connects and greets the server (GET <context>hello); throws ConnectionError or
     // ProtocolError. Opening an open connection does nothing.
+    //
+    // While an open or a call waits on the UI thread, events run; one that uses this same
+    // connection meanwhile is refused (open and post throw InvalidOperation, close does
+    // nothing), and the exchange under way goes on undisturbed.
     void open();
     void close() noexcept;
     bool isOpen() const noexcept;

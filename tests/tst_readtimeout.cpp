@@ -10,6 +10,7 @@
 #include "server/errors.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QtTest>
 
 using namespace vexor;
@@ -35,6 +36,7 @@ class TstReadTimeout : public QObject
 private slots:
     void allowance_data();
     void allowance();
+    void useWhileWaitingIsRefused();
 };
 
 void TstReadTimeout::allowance_data()
@@ -115,6 +117,37 @@ void TstReadTimeout::allowance()
     const int lastPiece = stopAfter > 0 ? firstByteMs + (stopAfter - 1) * gapMs : 0;
     QVERIFY2(elapsed >= lastPiece + allowance - 20, qPrintable(QString::number(elapsed)));
     QVERIFY2(elapsed < lastPiece + allowance + 2000, qPrintable(QString::number(elapsed)));
+}
+
+void TstReadTimeout::useWhileWaitingIsRefused()
+{
+    // While a call on the UI thread waits, events run; one of them reaching for the same
+    // connection must neither close nor reuse it under the waiting call.
+    SilentServer::Reply reply;
+    reply.body = QByteArray("{\"result\":[null,\"" + replyText().toUtf8() + "\"]}");
+    reply.firstByteMs = 300;
+    SilentServer server(SilentServer::Mode::Slow, reply);
+    Connection connection;
+    connection.HostName = QStringLiteral("127.0.0.1");
+    connection.Port = server.port();
+    connection.open();
+    TServerMethods1Client proxy(&connection);
+
+    int refused = 0;
+    bool ran = false;
+    QTimer::singleShot(50, [&] {
+        ran = true;
+        connection.close();
+        try {
+            connection.post("call", "{}");
+        } catch (const InvalidOperation &) {
+            ++refused;
+        }
+    });
+    QCOMPARE(proxy.CariVadeGunGecmismiBul(1), replyText());
+    QVERIFY(ran);
+    QCOMPARE(refused, 1);
+    QVERIFY(connection.isOpen());
 }
 
 QTEST_MAIN(TstReadTimeout)

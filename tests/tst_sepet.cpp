@@ -919,12 +919,24 @@ void TstSepet::cariDegisir()
     QVERIFY(form);
     const int own = form->sbilgi.CARINO();
     QVERIFY(own > 0);
-    // Another of their accounts with a cart of its own.
-    const std::optional<QVariant> baska = m_server.db->scalar(
+    // Another of their accounts with a cart of its own. Which demo accounts have carts depends
+    // on the day the demo was seeded; when none of theirs has one, one is filled here.
+    const QString temsilci = m_server.user(1)->name;
+    std::optional<QVariant> baska = m_server.db->scalar(
         QStringLiteral("SELECT c.account_id FROM cart_lines c JOIN accounts a ON a.id = c.account_id "
                        "JOIN users u ON u.rep_id = a.rep_id WHERE u.name = ? AND c.account_id <> ? "
                        "GROUP BY c.account_id ORDER BY c.account_id LIMIT 1"),
-        {m_server.user(1)->name, own});
+        {temsilci, own});
+    if (!baska) {
+        baska = m_server.db->scalar(QStringLiteral("SELECT a.id FROM accounts a JOIN users u ON u.rep_id = a.rep_id "
+                                                   "WHERE u.name = ? AND a.id <> ? ORDER BY a.id LIMIT 1"),
+                                    {temsilci, own});
+        QVERIFY(baska);
+        form->sbilgi.setCARINO(baska->toInt());
+        for (const Stok &k : stoklar(2))
+            QCOMPARE(sepeteEkle(*form, k, 1), 1);
+        form->sbilgi.setCARINO(own);
+    }
     QVERIFY(baska);
     const int carino = baska->toInt();
     const int adet = m_server.db->scalar(QStringLiteral("SELECT COUNT(*) FROM cart_lines WHERE account_id = ?"), {carino})->toInt();
