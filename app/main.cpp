@@ -1,6 +1,7 @@
 // vexor-b2b: the desktop client of the Vexor B2B ordering service.
 #include "tform1.h"
 
+#include "common/formats.h"
 #include "common/mesaj.h"
 #include "platform/application.h"
 #include "platform/processexit.h"
@@ -26,7 +27,11 @@ int main(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 
     VexorApplication app(argc, argv);
-    QLocale::setDefault(QLocale::system());
+    const QLocale locale = userLocale();
+    QLocale::setDefault(locale);
+    // The standard dialogs ("Excel Kaydet"'s save dialog, message buttons) speak the user's
+    // language too; without the toolkit's translations installed they stay in English.
+    installToolkitTranslations(app, locale);
 
     // The tab captions with counts are drawn for every tab row from here on, even when the
     // style sheet cannot be applied.

@@ -6,6 +6,10 @@
 #include "platform/grid/widthrule.h"
 
 #include <QPainter>
+#include <QTreeView>
+
+#include <algorithm>
+#include <cmath>
 
 namespace vexor {
 
@@ -136,6 +140,38 @@ FiyatBilgisiDegerleri fiyatBilgisiDegerleri(const MemTable &table, int row)
     return {deger(u"LISTEFIYAT1"_s), deger(u"KAMPFIYAT"_s), deger(u"NETFIYAT"_s), deger(u"KDVDAHIL"_s)};
 }
 
+int fiyatBilgisiGenisligi(const MemTable &table, const QFont &font)
+{
+    const auto enBuyuk = [&](const QString &field) -> std::optional<double> {
+        const int column = table.fieldIndex(field);
+        std::optional<double> best;
+        for (int row = 0; column >= 0 && row < table.rowCount(); ++row) {
+            if (table.isNull(row, column))
+                continue;
+            const double v = table.asDouble(row, column);
+            if (!best || std::abs(v) > std::abs(*best))
+                best = v;
+        }
+        return best;
+    };
+    FiyatBilgisiDegerleri d{enBuyuk(u"LISTEFIYAT1"_s), enBuyuk(u"KAMPFIYAT"_s), enBuyuk(u"NETFIYAT"_s),
+                            enBuyuk(u"KDVDAHIL"_s)};
+    // The campaign line is there when any row has a campaign price; its widest is the largest.
+    if (const int k = table.fieldIndex(u"KAMPFIYAT"_s); k >= 0) {
+        d.kampanya.reset();
+        for (int row = 0; row < table.rowCount(); ++row) {
+            if (!table.isNull(row, k) && table.asDouble(row, k) > 0)
+                d.kampanya = std::max(d.kampanya.value_or(0.0), table.asDouble(row, k));
+        }
+    }
+    const QFontMetrics metrics(font);
+    int widest = 0;
+    for (const QString &line : fiyatBilgisiYazisi(d).split(u"\r\n"_s, Qt::SkipEmptyParts))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    // One pixel either side for the rounding of the advance.
+    return widest + 2 * kFiyatBilgisiKenari + 2;
+}
+
 StokGenislikPlani stokGenislikPlani(int pencereGenisligi, int gridGenisligi, const std::vector<StokKolonu> &kolonlar,
                                     const QStringList &gizliKalir)
 {
@@ -172,6 +208,73 @@ StokGenislikPlani stokGenislikPlani(int pencereGenisligi, int gridGenisligi, con
     return plan;
 }
 
+void stokDarDuzeniSigdir(StokGenislikPlani &plan, const std::vector<StokKolonu> &kolonlar, const std::vector<int> &enAz,
+                         int gridGenisligi)
+{
+    if (!plan.dar)
+        return;
+    const size_t n = kolonlar.size();
+    const int room = std::max(0, gridGenisligi - kWidthRuleMargin);
+    const auto sabit = [&](size_t i) {
+        return kolonlar[i].alan == kFiyatBilgisiAlani || kolonlar[i].alan == u"OEM1"_s || kolonlar[i].alan == u"OEM2"_s
+            || kolonlar[i].alan == u"OEM3"_s;
+    };
+    const auto least = [&](size_t i) { return i < enAz.size() ? std::max(enAz[i], 0) : 0; };
+
+    bool kisa = false;
+    int toplam = 0;
+    int agirlikToplami = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (!plan.gorunur[i])
+            continue;
+        kisa = kisa || plan.genislik[i] < least(i);
+        toplam += std::max(plan.genislik[i], 0);
+        agirlikToplami += std::max(kolonlar[i].agirlik, 0);
+    }
+    if (!kisa && toplam <= room)
+        return;
+
+    // The plain unit is the most any weighted column gets: the fitting only ever gives room.
+    const int planBirimi = widthUnit(gridGenisligi, agirlikToplami);
+    std::vector<bool> tutulan(n, false);  // width settled: fixed by the layout or held at its least
+    std::vector<int> genislik = plan.genislik;
+    for (size_t i = 0; i < n; ++i) {
+        if (plan.gorunur[i] && sabit(i)) {
+            tutulan[i] = true;
+            genislik[i] = std::max(plan.genislik[i], least(i));
+        }
+    }
+    int birim = 0;
+    for (;;) {
+        int tutulanToplam = 0;
+        int paylasan = 0;
+        for (size_t i = 0; i < n; ++i) {
+            if (!plan.gorunur[i])
+                continue;
+            if (tutulan[i])
+                tutulanToplam += genislik[i];
+            else
+                paylasan += std::max(kolonlar[i].agirlik, 0);
+        }
+        birim = paylasan > 0 ? std::clamp((room - tutulanToplam) / paylasan, 0, planBirimi) : 0;
+        bool degisti = false;
+        for (size_t i = 0; i < n; ++i) {
+            if (plan.gorunur[i] && !tutulan[i] && kolonlar[i].agirlik * birim < least(i)) {
+                tutulan[i] = true;
+                genislik[i] = least(i);
+                degisti = true;
+            }
+        }
+        if (!degisti)
+            break;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        if (plan.gorunur[i] && !tutulan[i])
+            genislik[i] = kolonlar[i].agirlik * birim;
+    }
+    plan.genislik = std::move(genislik);
+}
+
 void stokGenislikKuraliniUygula(GridView &grid, int pencereGenisligi, const QStringList &gizliKalir)
 {
     const GridColumns &columns = grid.columns();
@@ -179,7 +282,16 @@ void stokGenislikKuraliniUygula(GridView &grid, int pencereGenisligi, const QStr
     kolonlar.reserve(columns.size());
     for (const GridColumn &c : columns)
         kolonlar.push_back({c.field, c.weight, c.shown});
-    const StokGenislikPlani plan = stokGenislikPlani(pencereGenisligi, grid.width(), kolonlar, gizliKalir);
+    StokGenislikPlani plan = stokGenislikPlani(pencereGenisligi, grid.width(), kolonlar, gizliKalir);
+    if (plan.dar && grid.table() && grid.rowCount() > 0) {
+        std::vector<int> enAz;
+        enAz.reserve(kolonlar.size());
+        for (const StokKolonu &k : kolonlar)
+            enAz.push_back(k.alan == kFiyatBilgisiAlani
+                               ? std::max(grid.captionWidth(k.alan), fiyatBilgisiGenisligi(*grid.table(), grid.treeView()->font()))
+                               : grid.captionWidth(k.alan));
+        stokDarDuzeniSigdir(plan, kolonlar, enAz, grid.width());
+    }
     grid.beginUpdate();
     for (size_t i = 0; i < kolonlar.size(); ++i) {
         if (plan.gorunur[i] != kolonlar[i].gorunur)

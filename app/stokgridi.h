@@ -14,6 +14,8 @@
 #include <optional>
 #include <vector>
 
+class QFont;
+
 namespace vexor {
 
 class GridView;
@@ -74,6 +76,10 @@ void fiyatBilgisiCiz(QPainter &painter, const DrawnCell &cell);
 // not).
 FiyatBilgisiDegerleri fiyatBilgisiDegerleri(const MemTable &table, int row);
 
+// The width "Fiyat Bilgisi" needs for the rows of `table` drawn in `font`: its widest line
+// and the margins it is drawn within. The largest amounts make the widest lines.
+int fiyatBilgisiGenisligi(const MemTable &table, const QFont &font);
+
 // ---- Width rule
 
 inline constexpr int kStokDarPencere = 1152;  // this wide or narrower: the narrow layout
@@ -108,7 +114,20 @@ struct StokGenislikPlani
 StokGenislikPlani stokGenislikPlani(int pencereGenisligi, int gridGenisligi, const std::vector<StokKolonu> &kolonlar,
                                     const QStringList &gizliKalir = {});
 
-// Applies the plan to the grid's declared columns. Run it as the grid's width rule (inside
+// The narrow layout made readable, for a grid with rows to show. The arithmetic above leaves
+// "Fiyat Bilgisi" at 150 pixels, too narrow for its lines ("Kampanyalı Fiyat: 1.234,56" is
+// wider), gives the icon columns less than their captions and filter buttons need, and runs
+// past the grid by the 150 - 2 x unit it adds, cutting off the right-aligned amounts. So every
+// visible column gets at least its `enAz` (its caption; for "Fiyat Bilgisi" its widest line),
+// "Oem1".."Oem3" keep their 80, and the other columns share what is left of (grid width - 30)
+// by weight, at most at the plain unit and never below their own `enAz`. A narrow plan whose
+// columns already read and fit stays as it is; a grid too narrow even for the least widths
+// scrolls sideways.
+void stokDarDuzeniSigdir(StokGenislikPlani &plan, const std::vector<StokKolonu> &kolonlar, const std::vector<int> &enAz,
+                         int gridGenisligi);
+
+// Applies the plan to the grid's declared columns; with rows shown, the narrow layout is made
+// readable as above. Run it as the grid's width rule (inside
 // the grid's update lock), so that showing and hiding does not run the rule again.
 void stokGenislikKuraliniUygula(GridView &grid, int pencereGenisligi, const QStringList &gizliKalir = {});
 

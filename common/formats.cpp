@@ -183,4 +183,28 @@ double Yuvarla(double value)
     return ok ? result : roundHalfAwayFromZero(value, 2);
 }
 
+QLocale userLocale(const QLocale &system)
+{
+    if (system.language() == QLocale::C)
+        return QLocale(QLocale::Turkish, QLocale::Turkey);
+    return system;
+}
+
+QString formatShortDate(QDate date, const QLocale &locale)
+{
+    if (!date.isValid())
+        return QString();
+    return locale.toString(date, QLocale::ShortFormat);
+}
+
+QString formatShortDateTime(const QDateTime &dateTime, const QLocale &locale)
+{
+    if (!dateTime.isValid())
+        return QString();
+    if (dateTime.time().msecsSinceStartOfDay() == 0)
+        return formatShortDate(dateTime.date(), locale);
+    return locale.toString(dateTime.date(), QLocale::ShortFormat) + u' '
+         + locale.toString(dateTime.time(), QLocale::ShortFormat);
+}
+
 } // namespace vexor

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDate>
+#include <QDateTime>
 #include <QLocale>
 #include <QString>
 
@@ -21,5 +23,17 @@ QString formatNumber(double value, const QString &pattern, const QLocale &locale
 
 // Two-decimal rounding through the rounding pattern: format, drop group separators, parse back.
 double Yuvarla(double value);
+
+// The locale the client formats and speaks with: the user's, or Turkish (Turkey) when the
+// system names none (the C/POSIX locale of a machine nobody set up). The program's own texts
+// are Turkish; dates such as "12 Dec 2026 10:30:00" and English standard dialogs beside them
+// are what the bare C locale would give.
+QLocale userLocale(const QLocale &system = QLocale::system());
+
+// Dates of the grids and windows in the locale's short form ("12.12.2026" in Turkish); a
+// date-time adds the locale's short time ("12.12.2026 10:30"), and one at midnight is a plain
+// date for the reader. An invalid value is empty.
+QString formatShortDate(QDate date, const QLocale &locale = QLocale());
+QString formatShortDateTime(const QDateTime &dateTime, const QLocale &locale = QLocale());
 
 } // namespace vexor

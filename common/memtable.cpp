@@ -334,14 +334,9 @@ QString MemTable::displayText(int row, int column) const
     case FieldType::Bcd:
         return displayLocale().toString(c.f64[size_t(row)], 'g', QLocale::FloatingPointShortest);
     case FieldType::Date:
-        return QLocale().toString(dayNumberToDate(c.f64[size_t(row)]), QLocale::ShortFormat);
-    case FieldType::DateTime: {
-        const QDateTime dt = dayNumberToDateTime(c.f64[size_t(row)]);
-        // A date-time at midnight is a plain date for the reader.
-        if (dt.time().msecsSinceStartOfDay() == 0)
-            return QLocale().toString(dt.date(), QLocale::ShortFormat);
-        return QLocale().toString(dt, QLocale::ShortFormat);
-    }
+        return formatShortDate(dayNumberToDate(c.f64[size_t(row)]));
+    case FieldType::DateTime:
+        return formatShortDateTime(dayNumberToDateTime(c.f64[size_t(row)]));
     case FieldType::String:
     case FieldType::Boolean:
         return asString(row, column);

@@ -4,6 +4,12 @@
 
 #include "common/uiwait.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+#include <memory>
+
 namespace vexor {
 
 void showUnhandledException(const QString &text)
@@ -32,6 +38,22 @@ VexorApplication::~VexorApplication()
     setBusyIndicator({});
     setUnhandledExceptionHandler(std::move(m_previousHandler));
     setMessagePresenter(std::move(m_previousPresenter));
+}
+
+bool installToolkitTranslations(QCoreApplication &app, const QLocale &locale)
+{
+    static const QString kName = QStringLiteral("vexorToolkitTranslations");
+    if (auto *previous = app.findChild<QTranslator *>(kName, Qt::FindDirectChildrenOnly)) {
+        QCoreApplication::removeTranslator(previous);
+        delete previous;
+    }
+    auto translator = std::make_unique<QTranslator>(&app);
+    translator->setObjectName(kName);
+    // "qtbase" holds the texts of the widgets module's own dialogs and buttons.
+    if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    return QCoreApplication::installTranslator(translator.release());
 }
 
 bool VexorApplication::notify(QObject *receiver, QEvent *event)

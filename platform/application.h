@@ -31,4 +31,9 @@ private:
 // The handler VexorApplication installs: MesajGoster(text, error, OK, OK).
 void showUnhandledException(const QString &text);
 
+// Qt's own texts (standard buttons, the file, colour and message dialogs) in the language of
+// `locale`, from the toolkit's translations folder; a second call replaces the first. Returns
+// false, and leaves them in English, when that language is not installed there.
+bool installToolkitTranslations(QCoreApplication &app, const QLocale &locale);
+
 } // namespace vexor

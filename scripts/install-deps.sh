@@ -10,6 +10,7 @@ packages=(
   libboost-dev
   libsimdjson-dev
   qt6-svg-dev libxlsxwriter-dev unzip
+  qt6-translations-l10n
   qt6-webengine-dev
   xvfb xauth imagemagick xdotool
   fonts-dejavu-core poppler-utils

@@ -2,6 +2,7 @@
 // a real vexor-server in this process: the order, invoice and collection details, "PDF Al",
 // all orders, the balances with their three changes, and the two change dialogs. The server is
 // the real one with a thin layer that notes what some calls carried.
+#include "guimain.h"
 #include "demoserver.h"
 #include "guidriver.h"
 #include "remotetable.h"
@@ -1130,5 +1131,5 @@ void TstBelgeler::excelKaydet()
     QVERIFY(m_hatalar.isEmpty());
 }
 
-QTEST_MAIN(TstBelgeler)
+VEXOR_GUI_TEST_MAIN(TstBelgeler)
 #include "tst_belgeler.moc"

@@ -1,4 +1,5 @@
 #include "common/formats.h"
+#include "common/memtable.h"
 
 #include <QtTest>
 
@@ -31,6 +32,10 @@ private slots:
     void yuvarla_data();
     void yuvarla();
     void nonFinite();
+    void userLocale_data();
+    void userLocale();
+    void shortDates_data();
+    void shortDates();
 };
 
 void TstFormats::initTestCase()
@@ -161,6 +166,71 @@ void TstFormats::nonFinite()
     QCOMPARE(Yuvarla(HUGE_VAL), HUGE_VAL);
     QVERIFY(std::isnan(vexor::roundHalfAwayFromZero(std::nan(""))));
     QVERIFY(!vexor::formatNumber(std::nan(""), kTutarBicimi).isEmpty());
+}
+
+void TstFormats::userLocale_data()
+{
+    QTest::addColumn<QLocale>("system");
+    QTest::addColumn<QLocale>("expected");
+    const QLocale tr(QLocale::Turkish, QLocale::Turkey);
+    const QLocale de(QLocale::German, QLocale::Germany);
+    QTest::newRow("C: Turkish") << QLocale::c() << tr;
+    QTest::newRow("POSIX name: Turkish") << QLocale(u"POSIX"_s) << tr;
+    QTest::newRow("Turkish kept") << tr << tr;
+    QTest::newRow("another language kept") << de << de;
+    QTest::newRow("English kept") << QLocale(QLocale::English, QLocale::UnitedKingdom)
+                                   << QLocale(QLocale::English, QLocale::UnitedKingdom);
+}
+
+void TstFormats::userLocale()
+{
+    QFETCH(QLocale, system);
+    QFETCH(QLocale, expected);
+    QCOMPARE(vexor::userLocale(system), expected);
+}
+
+void TstFormats::shortDates_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QDateTime>("value");
+    QTest::addColumn<bool>("withTime");
+    QTest::addColumn<QString>("expected");
+    const QLocale tr(QLocale::Turkish, QLocale::Turkey);
+    const QLocale de(QLocale::German, QLocale::Germany);
+    const QDateTime morning(QDate(2026, 12, 12), QTime(10, 30, 45));
+    const QDateTime midnight(QDate(2026, 12, 12), QTime(0, 0));
+    QTest::newRow("Turkish date") << tr << morning << false << u"12.12.2026"_s;
+    QTest::newRow("Turkish date and time, no seconds") << tr << morning << true << u"12.12.2026 10:30"_s;
+    QTest::newRow("one-digit day and month") << tr << QDateTime(QDate(2026, 3, 5), QTime(9, 5)) << true
+                                             << u"5.03.2026 09:05"_s;
+    QTest::newRow("midnight is a plain date") << tr << midnight << true << u"12.12.2026"_s;
+    QTest::newRow("German") << de << morning << true << u"12.12.26 10:30"_s;
+    QTest::newRow("invalid is empty") << tr << QDateTime() << true << QString();
+}
+
+void TstFormats::shortDates()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QDateTime, value);
+    QFETCH(bool, withTime);
+    QFETCH(QString, expected);
+    QCOMPARE(withTime ? formatShortDateTime(value, locale) : formatShortDate(value.date(), locale), expected);
+
+    // A table shows its date and date-time fields so, in the default locale.
+    if (!value.isValid())
+        return;
+    MemTable t;
+    t.setFields({{u"GUN"_s, FieldType::Date, {}}, {u"AN"_s, FieldType::DateTime, {}}});
+    const int row = t.appendRow();
+    t.setValue(row, 0, QVariant(value.date()));
+    t.setValue(row, 1, QVariant(value));
+    const QLocale previous;
+    QLocale::setDefault(locale);
+    const QString dateText = t.displayText(row, 0);
+    const QString dateTimeText = t.displayText(row, 1);
+    QLocale::setDefault(previous);
+    QCOMPARE(dateText, formatShortDate(value.date(), locale));
+    QCOMPARE(dateTimeText, formatShortDateTime(value, locale));
 }
 
 QTEST_GUILESS_MAIN(TstFormats)

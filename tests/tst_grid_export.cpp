@@ -2,6 +2,7 @@
 // and styles are checked for captions, cell values and types, number formats, group rows
 // with their outline, the footer and the row count.
 
+#include "guimain.h"
 #include "common/formats.h"
 #include "common/memtable.h"
 #include "platform/grid/gridview.h"
@@ -298,5 +299,5 @@ void TestGridExport::unwritableFileThrows()
     QVERIFY(!QFileInfo::exists(file));
 }
 
-QTEST_MAIN(TestGridExport)
+VEXOR_GUI_TEST_MAIN(TestGridExport)
 #include "tst_grid_export.moc"

@@ -2,6 +2,7 @@
 // proxy and the grouping model, each under QAbstractItemModelTester while it resets,
 // filters, sorts and groups.
 
+#include "guimain.h"
 #include "common/formats.h"
 #include "common/memtable.h"
 #include "platform/grid/gridmodel.h"
@@ -443,5 +444,5 @@ void TestGridModels::groupsFollowFiltersAndSorting()
     QCOMPARE(groups.rowCount(), 0);
 }
 
-QTEST_MAIN(TestGridModels)
+VEXOR_GUI_TEST_MAIN(TestGridModels)
 #include "tst_grid_models.moc"

@@ -1,6 +1,7 @@
 // The row-by-row grid of pictures (announcements): rows built on a worker and handed over,
 // rows added one by one, pictures fitted into 405-pixel rows, pixel scrolling, no header.
 
+#include "guimain.h"
 #include "common/memtable.h"
 #include "platform/grid/gridmodel.h"
 #include "platform/grid/rowgrid.h"
@@ -137,5 +138,5 @@ void TestGridRowGrid::rowsOneByOne()
     QVERIFY(!grid.value(0, u"arama").isValid());
 }
 
-QTEST_MAIN(TestGridRowGrid)
+VEXOR_GUI_TEST_MAIN(TestGridRowGrid)
 #include "tst_grid_rowgrid.moc"

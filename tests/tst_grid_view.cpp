@@ -2,6 +2,7 @@
 // drop-down, typing to search, column customisation, the width rule, the look, sorting by a
 // header click, grouping, update locking around a worker's fill, and "Excel Kaydet".
 
+#include "guimain.h"
 #include "common/formats.h"
 #include "common/memtable.h"
 #include "common/mesaj.h"
@@ -715,5 +716,5 @@ void TestGridView::amountsShrinkBeforeTheyAreCut()
     QVERIFY(size <= base);
 }
 
-QTEST_MAIN(TestGridView)
+VEXOR_GUI_TEST_MAIN(TestGridView)
 #include "tst_grid_view.moc"

@@ -2,6 +2,7 @@
 // dealer would: "Cari Ekstre" with its running balance and the documents behind its rows,
 // "Önceki Siparişler" with its menu, "Bakiyeler" with its embedded window, and the loads that
 // come too late (another account, a newer load) or fail (the server stops while it answers).
+#include "guimain.h"
 #include "demoserver.h"
 #include "guidriver.h"
 #include "loggedinwindow.h"
@@ -485,5 +486,5 @@ void TstHesapSekmeleri::sunucuDurursaSatirlarKalir()
     QVERIFY(m_form->gifekstre->isHidden());
 }
 
-QTEST_MAIN(TstHesapSekmeleri)
+VEXOR_GUI_TEST_MAIN(TstHesapSekmeleri)
 #include "tst_hesapsekmeleri.moc"

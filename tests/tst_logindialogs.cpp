@@ -1,13 +1,22 @@
-// The small dialogs (order confirmation, date pick) and the update window.
+// The small dialogs (order confirmation, date pick), the update window, the log-in window's
+// password box and the toolkit's own dialogs in Turkish.
 #include "guidriver.h"
+#include "guimain.h"
 #include "testhttp.h"
 
+#include "app/sepethesap.h"
 #include "dialogs/login/dosyaindir.h"
+#include "dialogs/login/girisform.h"
 #include "dialogs/login/onaysip.h"
 #include "dialogs/login/tarihsec.h"
+#include "platform/application.h"
 #include "server/webadresleri.h"
 
 #include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLibraryInfo>
+#include <QLineEdit>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,6 +29,7 @@
 
 using namespace vexor;
 using namespace vexor::test;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -55,6 +65,10 @@ private slots:
 
     void confirm_data();
     void confirm();
+    void confirmSummaryLinesUp();
+    void passwordShowsStars();
+    void standardDialogsSpeakTurkish_data();
+    void standardDialogsSpeakTurkish();
     void datePick_data();
     void datePick();
 
@@ -116,6 +130,96 @@ void TstLoginDialogs::confirm()
             d->findChild<QPushButton *>(press)->click();
     });
     QCOMPARE(onay.exec(), result);
+}
+
+void TstLoginDialogs::confirmSummaryLinesUp()
+{
+    // Under the client's style sheet, whose font family is set for every widget: the captions
+    // of the order summary are padded to one width, so in the label's fixed-pitch font every
+    // line's colon stands at the same place.
+    QVERIFY(!qApp->styleSheet().isEmpty());
+    SiparisOzeti ozet;
+    ozet.kullanici = u"AHMET YILMAZ"_s;
+    ozet.cari = u"ÖZKAN OTO YEDEK PARÇA"_s;
+    ozet.teslim = u"Kargo ile"_s;
+    ozet.kargoTuru = u"Alıcı Ödemeli"_s;
+    ozet.tutar = u"12.345,67"_s;
+    ozet.kargoFirmasi = u"İNCİ KARGO"_s;
+    ozet.aciklama = u"Öğleden önce"_s;
+    TONAYSIP onay;
+    onay.Label2->setText(siparisOzetiYazisi(ozet));
+    onay.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&onay));
+
+    const QFont font = onay.Label2->font();
+    QVERIFY2(QFontInfo(font).fixedPitch(), qPrintable(QFontInfo(font).family()));
+    QCOMPARE(font.pixelSize(), 16);
+    QVERIFY(font.bold());
+    const QFontMetrics metrics(font);
+    const QStringList lines = onay.Label2->text().split(u"\r\n"_s);
+    QCOMPARE(lines.size(), 7);
+    const auto colonAt = [&](const QString &line) { return metrics.horizontalAdvance(line.left(line.indexOf(u':'))); };
+    const int first = colonAt(lines.first());
+    QVERIFY(first > 0);
+    for (const QString &line : lines)
+        QVERIFY2(colonAt(line) == first, qPrintable(u"%1: colon at %2, first at %3"_s.arg(line).arg(colonAt(line)).arg(first)));
+}
+
+void TstLoginDialogs::passwordShowsStars()
+{
+    // The log-in window's password box masks with "*", also under the style sheet.
+    QVERIFY(!qApp->styleSheet().isEmpty());
+    Tgirisform giris{KurulumAyarlari{}};
+    giris.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&giris));
+    giris.sifre->setText(u"GİZLİ1"_s);
+    QCOMPARE(giris.sifre->displayText(), u"******"_s);
+    QCOMPARE(giris.sifre->text(), u"GİZLİ1"_s);
+    // The user name is shown as typed.
+    giris.adi->setText(u"BAYI"_s);
+    QCOMPARE(giris.adi->displayText(), u"BAYI"_s);
+}
+
+void TstLoginDialogs::standardDialogsSpeakTurkish_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("Cancel") << int(QDialogButtonBox::Cancel) << u"İptal"_s;
+    QTest::newRow("Save") << int(QDialogButtonBox::Save) << u"Kaydet"_s;
+    QTest::newRow("Yes") << int(QDialogButtonBox::Yes) << u"Evet"_s;
+    QTest::newRow("No") << int(QDialogButtonBox::No) << u"Hayır"_s;
+}
+
+void TstLoginDialogs::standardDialogsSpeakTurkish()
+{
+    QFETCH(int, button);
+    QFETCH(QString, text);
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (!QFileInfo::exists(folder + u"/qtbase_tr.qm"_s))
+        QSKIP(qPrintable(u"%1/qtbase_tr.qm is missing: the Debian package qt6-translations-l10n is not installed "
+                         "(scripts/install-deps.sh installs it)"_s.arg(folder)));
+    QVERIFY(installToolkitTranslations(*qApp, QLocale(QLocale::Turkish, QLocale::Turkey)));
+    const auto englishAgain = qScopeGuard([] { installToolkitTranslations(*qApp, QLocale::c()); });
+
+    const auto standard = QDialogButtonBox::StandardButton(button);
+    QDialogButtonBox box{standard};
+    QCOMPARE(box.button(standard)->text().remove(u'&'), text);
+
+    // The save dialog of "Excel Kaydet" (Qt's own, as under a desktop without a file-dialog
+    // service) offers Turkish buttons.
+    QFileDialog save(nullptr, u"Excel Kaydet"_s, m_dir.path(), u"Excel (*.xls*)"_s);
+    save.setOption(QFileDialog::DontUseNativeDialog);
+    save.setAcceptMode(QFileDialog::AcceptSave);
+    QStringList captions;
+    for (const QPushButton *b : save.findChildren<QPushButton *>())
+        captions << b->text().remove(u'&');
+    QVERIFY2(captions.contains(u"İptal"_s), qPrintable(captions.join(u", "_s)));
+    QVERIFY2(captions.contains(u"Kaydet"_s), qPrintable(captions.join(u", "_s)));
+
+    // Leaving the language: English again.
+    QVERIFY(!installToolkitTranslations(*qApp, QLocale::c()));
+    QDialogButtonBox english(QDialogButtonBox::Cancel);
+    QCOMPARE(english.button(QDialogButtonBox::Cancel)->text().remove(u'&'), u"Cancel"_s);
 }
 
 void TstLoginDialogs::datePick_data()
@@ -295,5 +399,5 @@ void TstLoginDialogs::secondActivationDoesNotRestart()
     QCOMPARE(m_exits->codes, QList<int>{0});
 }
 
-QTEST_MAIN(TstLoginDialogs)
+VEXOR_GUI_TEST_MAIN(TstLoginDialogs)
 #include "tst_logindialogs.moc"

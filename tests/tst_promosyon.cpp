@@ -2,6 +2,7 @@
 // advertisements, driven offscreen in the real main window against a real vexor-server (demo
 // database, remote methods and web endpoints in this process). The server is the program's
 // own; a thin layer in front of the two picture methods can hand out a broken picture text.
+#include "guimain.h"
 #include "demoserver.h"
 #include "guidriver.h"
 #include "loggedinwindow.h"
@@ -826,5 +827,5 @@ void TstPromosyon::broadcastRefreshes()
     sepetiBosalt(hesap(*form));
 }
 
-QTEST_MAIN(TstPromosyon)
+VEXOR_GUI_TEST_MAIN(TstPromosyon)
 #include "tst_promosyon.moc"

@@ -1,6 +1,7 @@
 // "Hızlı Sipariş" driven offscreen against a real vexor-server in this process: a long pasted
 // list with found, missing, ambiguous and invalid codes, the preview it gives, the cart it
 // leaves on the server, and a server that goes away half-way through adding.
+#include "guimain.h"
 #include "demoserver.h"
 #include "guidriver.h"
 #include "loggedinwindow.h"
@@ -517,5 +518,5 @@ void TstQuickOrderWindow::scanToCart()
     emptyCart(account);
 }
 
-QTEST_MAIN(TstQuickOrderWindow)
+VEXOR_GUI_TEST_MAIN(TstQuickOrderWindow)
 #include "tst_quickorderwindow.moc"

@@ -1,5 +1,6 @@
 // The mail window and the password-change request, driven offscreen against a real
 // vexor-server in this process; what they send is read back from the server's mail outbox.
+#include "guimain.h"
 #include "demoserver.h"
 #include "guidriver.h"
 
@@ -651,5 +652,5 @@ void TstRequestDialogs::requestRefusedOnSend()
     QCOMPARE(form->result(), 2);
 }
 
-QTEST_MAIN(TstRequestDialogs)
+VEXOR_GUI_TEST_MAIN(TstRequestDialogs)
 #include "tst_requestdialogs.moc"

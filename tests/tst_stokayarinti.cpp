@@ -1,6 +1,7 @@
 // The stock detail and add-to-cart dialogs: the line arithmetic, the quantity reading, the
 // amount box, and both windows driven offscreen, with their web pictures from a real
 // vexor-server web endpoint and from a test responder.
+#include "guimain.h"
 #include "demoserver.h"
 #include "guidriver.h"
 #include "testhttp.h"
@@ -915,5 +916,5 @@ void TstStokAyarinti::adminWebResmi()
     QVERIFY(d.AsyncResim1->isVisible());
 }
 
-QTEST_MAIN(TstStokAyarinti)
+VEXOR_GUI_TEST_MAIN(TstStokAyarinti)
 #include "tst_stokayarinti.moc"

@@ -4,10 +4,14 @@
 
 #include "platform/grid/gridview.h"
 
+#include "guimain.h"
 #include "turkcetus.h"
 
 #include <QLineEdit>
+#include <QHeaderView>
 #include <QPainter>
+#include <QScrollBar>
+#include <QTreeView>
 #include <QtTest>
 
 #include <map>
@@ -32,10 +36,48 @@ std::vector<StokKolonu> baslangicKolonlari()
 }
 
 using Beklenen = std::map<QString, std::pair<bool, int>>;  // field -> shown, width (-1: kept)
+using EnAz = std::map<QString, int>;                         // field -> least width
+using Fiyatlar = QList<std::array<double, 4>>;               // list, campaign, net, with VAT per row
+
+size_t kolonSirasi(const std::vector<StokKolonu> &kolonlar, const QString &field)
+{
+    const auto it = std::find_if(kolonlar.begin(), kolonlar.end(), [&](const StokKolonu &k) { return k.alan == field; });
+    return size_t(it - kolonlar.begin());
+}
+
+// A search result as the server sends it, with the prices the narrow layout has to show.
+MemTable stokSonucu(const Fiyatlar &fiyatlar)
+{
+    MemTable t;
+    t.setFields({{u"DURUM"_s, FieldType::Int32, {}},        {u"BARKOD"_s, FieldType::String, {}},
+                 {u"ADI"_s, FieldType::String, {}},         {u"MARKA"_s, FieldType::String, {}},
+                 {u"MODEL"_s, FieldType::String, {}},       {u"OZELKOD"_s, FieldType::String, {}},
+                 {u"RESIM"_s, FieldType::Int32, {}},        {u"Y"_s, FieldType::Int32, {}},
+                 {u"K"_s, FieldType::Int32, {}},            {u"INDIRIMYAZI"_s, FieldType::String, {}},
+                 {u"LISTEFIYAT1"_s, FieldType::Double, {}}, {u"KAMPFIYAT"_s, FieldType::Double, {}},
+                 {u"NETFIYAT"_s, FieldType::Double, {}},    {u"KDVDAHIL"_s, FieldType::Double, {}}});
+    for (const std::array<double, 4> &f : fiyatlar) {
+        const int r = t.appendRow();
+        t.setValue(r, 0, 1);
+        t.setValue(r, 1, u"8690000%1"_s.arg(r));
+        t.setValue(r, 2, u"FREN BALATASI ÖN TAKIM %1"_s.arg(r));
+        t.setValue(r, 3, u"VEXOR"_s);
+        t.setValue(r, 4, u"DOBLO 1.3 MJT"_s);
+        t.setValue(r, 5, u"FR-%1"_s.arg(r));
+        t.setValue(r, 6, 1);
+        t.setValue(r, 7, 0);
+        t.setValue(r, 8, f[1] > 0 ? 1 : 0);
+        t.setValue(r, 9, u"10+5"_s);
+        for (int i = 0; i < 4; ++i)
+            t.setDouble(r, 10 + i, f[size_t(i)]);
+    }
+    return t;
+}
 
 } // namespace
 
 Q_DECLARE_METATYPE(std::optional<double>)
+Q_DECLARE_METATYPE(Fiyatlar)
 
 class TstStokGridi : public QObject
 {
@@ -60,6 +102,10 @@ private slots:
     void widthPlan();
     void narrowAndBackShowsEveryPrice();
     void ruleOnTheGrid();
+    void narrowFit_data();
+    void narrowFit();
+    void narrowLayoutReads_data();
+    void narrowLayoutReads();
 };
 
 void TstStokGridi::initTestCase()
@@ -366,5 +412,137 @@ void TstStokGridi::ruleOnTheGrid()
     QCOMPARE(grid.rowHeight(), 60);
 }
 
-QTEST_MAIN(TstStokGridi)
+void TstStokGridi::narrowFit_data()
+{
+    QTest::addColumn<int>("window");
+    QTest::addColumn<int>("grid");
+    QTest::addColumn<EnAz>("least");
+    QTest::addColumn<Beklenen>("expected");
+
+    // 1152 / 1000: the plain plan gives 17 x 51 + 150 = 1017 pixels for 970 of room. The
+    // amounts fit in 150, the captions in their columns: the weighted columns give up the
+    // overflow, unit (970 - 150) / 17 = 48.
+    QTest::newRow("overflow only")
+        << 1152 << 1000 << EnAz{{kFiyatBilgisiAlani, 150}}
+        << Beklenen{{u"ADI"_s, {true, 144}}, {u"DURUM"_s, {true, 48}}, {kFiyatBilgisiAlani, {true, 150}},
+                    {u"OEM1"_s, {false, 80}}, {u"KDVDAHIL"_s, {false, -1}}};
+    // Wider amounts and captions with filter buttons: "Fiyat Bilgisi" 212, the three icon
+    // columns held at their captions; the other 13 weights share 970 - 212 - 66 - 62 - 96 - 52 = 482.
+    QTest::newRow("wide amounts, long captions")
+        << 1100 << 1000
+        << EnAz{{kFiyatBilgisiAlani, 212}, {u"DURUM"_s, 66}, {u"RESIM"_s, 62}, {u"K"_s, 96}, {u"Y"_s, 52}, {u"ADI"_s, 90}}
+        << Beklenen{{kFiyatBilgisiAlani, {true, 212}}, {u"DURUM"_s, {true, 66}}, {u"RESIM"_s, {true, 62}},
+                    {u"K"_s, {true, 96}}, {u"Y"_s, {true, 52}}, {u"ADI"_s, {true, 3 * (482 / 13)}},
+                    {u"BARKOD"_s, {true, 2 * (482 / 13)}}};
+    // A caption that the shrunken unit would cut holds its column: "Açıklama" needs 100, more
+    // than 3 x 24; the other 14 weights share 670 - 250 - 100.
+    QTest::newRow("caption holds a weighted column")
+        << 1024 << 700 << EnAz{{kFiyatBilgisiAlani, 250}, {u"ADI"_s, 100}}
+        << Beklenen{{u"ADI"_s, {true, 100}}, {kFiyatBilgisiAlani, {true, 250}}, {u"BARKOD"_s, {true, 2 * ((670 - 350) / 14)}}};
+    // The wide layout is not touched.
+    QTest::newRow("wide plan untouched")
+        << 1400 << 1330 << EnAz{{u"KDVDAHIL"_s, 400}} << Beklenen{{u"KDVDAHIL"_s, {true, 150}}, {u"ADI"_s, {true, 150}}};
+}
+
+void TstStokGridi::narrowFit()
+{
+    QFETCH(int, window);
+    QFETCH(int, grid);
+    QFETCH(EnAz, least);
+    QFETCH(Beklenen, expected);
+    const std::vector<StokKolonu> kolonlar = baslangicKolonlari();
+    StokGenislikPlani plan = stokGenislikPlani(window, grid, kolonlar);
+    const StokGenislikPlani plain = plan;
+    std::vector<int> enAz(kolonlar.size(), 0);
+    for (const auto &[field, width] : least)
+        enAz[kolonSirasi(kolonlar, field)] = width;
+    stokDarDuzeniSigdir(plan, kolonlar, enAz, grid);
+
+    QCOMPARE(plan.gorunur, plain.gorunur);
+    QCOMPARE(plan.satirYuksekligi, plain.satirYuksekligi);
+    for (const auto &[field, want] : expected) {
+        const size_t i = kolonSirasi(kolonlar, field);
+        QVERIFY2(i < kolonlar.size(), qPrintable(field));
+        QVERIFY2(plan.gorunur[i] == want.first, qPrintable(field));
+        QVERIFY2(plan.genislik[i] == want.second,
+                 qPrintable(u"%1: %2, expected %3"_s.arg(field).arg(plan.genislik[i]).arg(want.second)));
+    }
+    if (!plan.dar)
+        return;
+    // Every visible column reads and all of them fit into the room.
+    int total = 0;
+    for (size_t i = 0; i < kolonlar.size(); ++i) {
+        if (!plan.gorunur[i])
+            continue;
+        QVERIFY2(plan.genislik[i] >= enAz[i], qPrintable(kolonlar[i].alan));
+        QVERIFY2(plan.genislik[i] <= std::max(plain.genislik[i], enAz[i]), qPrintable(kolonlar[i].alan));
+        total += plan.genislik[i];
+    }
+    QVERIFY2(total <= grid - 30, qPrintable(u"%1 of %2"_s.arg(total).arg(grid - 30)));
+}
+
+void TstStokGridi::narrowLayoutReads_data()
+{
+    QTest::addColumn<int>("window");
+    QTest::addColumn<Fiyatlar>("prices");
+    using P = Fiyatlar;
+    const P buyuk = {{1234567.89, 1111111.11, 987654.32, 1165432.1}, {12.5, 0, 10, 11.8}};
+    const P kucuk = {{12.5, 0, 10, 11.8}, {99.9, 0, 80, 94.4}};
+    QTest::newRow("1100, millions with campaign") << 1100 << buyuk;
+    QTest::newRow("1100, small amounts") << 1100 << kucuk;
+    QTest::newRow("1152, millions with campaign") << 1152 << buyuk;
+    QTest::newRow("1024, campaign in thousands")
+        << 1024 << P{{12345.67, 11111.11, 9876.54, 11654.32}};
+}
+
+void TstStokGridi::narrowLayoutReads()
+{
+    // The stock list of a window at most 1152 pixels wide, under the client's style sheet, with
+    // rows: "Fiyat Bilgisi" holds every line of its rows between its margins, the captions are
+    // not cut, and no column runs past the grid.
+    QFETCH(int, window);
+    QFETCH(Fiyatlar, prices);
+    QVERIFY(!qApp->styleSheet().isEmpty());
+    const MemTable stok = stokSonucu(prices);
+    GridView grid(stokKolonlari());
+    grid.resize(window - 24, 600);  // the stock tab inside the main window's frame
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    grid.setTable(&stok);
+    stokGenislikKuraliniUygula(grid, window);
+    QVERIFY(grid.isColumnShown(kFiyatBilgisiAlani));
+    QCOMPARE(grid.rowHeight(), 100);
+
+    const int fb = grid.columnWidth(kFiyatBilgisiAlani);
+    QVERIFY(fb >= 150);
+    const QFontMetrics metrics(grid.treeView()->font());
+    for (int row = 0; row < stok.rowCount(); ++row) {
+        for (const QString &line : fiyatBilgisiYazisi(fiyatBilgisiDegerleri(stok, row)).split(u"\r\n"_s, Qt::SkipEmptyParts)) {
+            const int need = metrics.horizontalAdvance(line) + 2 * kFiyatBilgisiKenari;
+            QVERIFY2(need <= fb, qPrintable(u"\"%1\" needs %2 of %3"_s.arg(line).arg(need).arg(fb)));
+        }
+    }
+    QTreeView *tree = grid.treeView();
+    const QFontMetrics headerMetrics(tree->header()->font());
+    int total = 0;
+    for (const GridColumn &c : grid.columns()) {
+        if (!grid.isColumnShown(c.field))
+            continue;
+        // The caption, wrapped at its blanks, fits the section beside the filter button.
+        const int width = grid.columnWidth(c.field);
+        const QRect textRect(0, 0, width - 8 - (c.kind == CellKind::Drawn ? 0 : 16), grid.headerHeight() - 4);
+        const QRect needed = headerMetrics.boundingRect(textRect, Qt::AlignCenter | Qt::TextWordWrap, c.headerText());
+        QVERIFY2(needed.width() <= textRect.width() && needed.height() <= textRect.height(),
+                 qPrintable(u"%1: %2 x %3 in %4 x %5"_s.arg(c.field).arg(needed.width()).arg(needed.height())
+                                .arg(textRect.width()).arg(textRect.height())));
+        total += width;
+    }
+    QVERIFY2(total <= tree->viewport()->width(), qPrintable(u"%1 of %2"_s.arg(total).arg(tree->viewport()->width())));
+    QTRY_COMPARE(tree->horizontalScrollBar()->maximum(), 0);
+    // Its right edge, where the amounts end, is inside the visible part of the grid.
+    const int fbColumn = grid.columnIndex(kFiyatBilgisiAlani);
+    QVERIFY(tree->header()->sectionViewportPosition(fbColumn) + fb <= tree->viewport()->width());
+}
+
+VEXOR_GUI_TEST_MAIN(TstStokGridi)
 #include "tst_stokgridi.moc"

@@ -505,13 +505,33 @@ void TstStokSekmesi::widthRuleOnTheWindow()
     QCOMPARE(grid->isColumnShown(u"KDVDAHIL"), !narrow);
     QCOMPARE(grid->isColumnShown(u"NETFIYAT"), !narrow);
     QCOMPARE(grid->rowHeight(), narrow ? 100 : 60);
-    // The unit of the visible weights fills the grid.
-    const int unit = grid->columnWidth(u"DURUM");
-    QVERIFY(unit > 0);
-    QCOMPARE(grid->columnWidth(u"ADI"), 3 * unit);
-    QCOMPARE(grid->columnWidth(kFiyatBilgisiAlani), narrow ? 150 : 0);
-    QVERIFY(unit * (narrow ? 19 : 26) <= grid->width() - 30);
-    QVERIFY((unit + 1) * (narrow ? 19 : 26) > grid->width() - 30);
+    if (!narrow) {
+        // The unit of the visible weights fills the grid.
+        const int unit = grid->columnWidth(u"DURUM");
+        QVERIFY(unit > 0);
+        QCOMPARE(grid->columnWidth(u"ADI"), 3 * unit);
+        QCOMPARE(grid->columnWidth(kFiyatBilgisiAlani), 0);
+        QVERIFY(unit * 26 <= grid->width() - 30);
+        QVERIFY((unit + 1) * 26 > grid->width() - 30);
+        return;
+    }
+    // Narrow, with rows: "Fiyat Bilgisi" at least 150 and wide enough for its amounts, every
+    // caption in full, no column wider than the plain unit gives it, everything inside the grid.
+    const int plainUnit = (grid->width() - 30) / 19;
+    const int fb = grid->columnWidth(kFiyatBilgisiAlani);
+    QVERIFY(fb >= 150);
+    QVERIFY(fb >= fiyatBilgisiGenisligi(form->stokSekmesi->stok, grid->treeView()->font()));
+    int total = 0;
+    for (const GridColumn &c : grid->columns()) {
+        if (!grid->isColumnShown(c.field))
+            continue;
+        const int w = grid->columnWidth(c.field);
+        QVERIFY2(w >= grid->captionWidth(c.field), qPrintable(c.field));
+        if (c.field != kFiyatBilgisiAlani)
+            QVERIFY2(w <= std::max(c.weight * plainUnit, grid->captionWidth(c.field)), qPrintable(c.field));
+        total += w;
+    }
+    QVERIFY2(total <= grid->width() - 30, qPrintable(u"%1 of %2"_s.arg(total).arg(grid->width() - 30)));
 }
 
 void TstStokSekmesi::contextMenu()

@@ -112,6 +112,9 @@ Tgirisform::Tgirisform(const KurulumAyarlari &ayarlar, QWidget *owner)
     sifre->setObjectName(QStringLiteral("sifre"));
     sifre->setGeometry(40, 301, 288, 32);
     sifre->setEchoMode(QLineEdit::Password);
+    // The style's own mask is a bullet; the log-in box shows stars. Set on the box itself so
+    // that it holds whatever style sheet the application runs with (see showEvent).
+    sifre->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
     forceUpperCase(sifre);
 
     benihatirla = new QCheckBox(QStringLiteral("Beni hatırla"), this);
@@ -167,6 +170,11 @@ Tgirisform::~Tgirisform()
 void Tgirisform::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    // A line edit takes its mask from the style when it is created and when told that the
+    // style changed. Under an application style sheet the box's own sheet is in effect only
+    // once the box is polished, which has happened by now, and nothing tells the box.
+    QEvent styleChanged(QEvent::StyleChange);
+    QCoreApplication::sendEvent(sifre, &styleChanged);
     // The main window is not visible yet: centre on the screen.
     if (const QScreen *screen = this->screen()) {
         QRect r = frameGeometry();

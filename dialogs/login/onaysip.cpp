@@ -22,14 +22,20 @@ TONAYSIP::TONAYSIP(QWidget *owner)
     Label2 = new QLabel(Bevel1);
     Label2->setObjectName(QStringLiteral("Label2"));
     // Courier New where it exists, another fixed-pitch face elsewhere.
+    const QStringList families = {QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"),
+                                  QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Noto Mono"),
+                                  QStringLiteral("monospace")};
     QFont fixed;
-    fixed.setFamilies({QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"),
-                       QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Noto Mono"), QStringLiteral("monospace")});
+    fixed.setFamilies(families);
     fixed.setStyleHint(QFont::TypeWriter);
     fixed.setFixedPitch(true);
     fixed.setPixelSize(16);
     fixed.setBold(true);
     Label2->setFont(fixed);
+    // An application style sheet that names a font family for every widget replaces the family
+    // set above; the label's own sheet is preferred to any inherited rule.
+    Label2->setStyleSheet(QStringLiteral("QLabel { font-family: \"") + families.join(QStringLiteral("\", \""))
+                          + QStringLiteral("\"; }"));
     Label2->setFixedSize(470, 171);
     Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label2->setTextFormat(Qt::PlainText);

@@ -564,16 +564,45 @@ void GridView::bestFit()
     }
 }
 
-int GridView::measureColumn(int column) const
+int GridView::captionWidth(QStringView field) const
 {
-    const GridColumn &col = m_model->column(column);
-    const int pad = 2 * (GridDelegate::kPadding + col.padding) + 2;
+    const int column = columnIndex(field);
+    if (column < 0)
+        return 0;
+    // The header wraps a caption at a blank when the lines fit its height (paintSection), so
+    // "İndirim Oran" needs only its longer word's width.
+    const QString text = m_model->column(column).headerText();
+    const QFontMetrics metrics(m_header->font());
+    const int oneLine = metrics.horizontalAdvance(text);
+    int least = oneLine;
+    if ((headerHeight() - 4) / qMax(1, metrics.lineSpacing()) >= 2) {
+        for (qsizetype blank = text.indexOf(u' '); blank >= 0; blank = text.indexOf(u' ', blank + 1)) {
+            const int longer = qMax(metrics.horizontalAdvance(text.left(blank).trimmed()),
+                                    metrics.horizontalAdvance(text.mid(blank + 1).trimmed()));
+            least = qMin(least, longer + 1);
+        }
+    }
+    return measureCaption(column) - oneLine + least;
+}
+
+int GridView::measureCaption(int column) const
+{
+    // As GridHeader::paintSection lays the section out: 4 pixels either side, the filter
+    // button and the sort mark at the right.
     const QFontMetrics headerMetrics(m_header->font());
-    int width = headerMetrics.horizontalAdvance(col.headerText()) + 2 * 4 + 2;
+    int width = headerMetrics.horizontalAdvance(m_model->column(column).headerText()) + 2 * 4 + 2;
     if (m_header->isFilterable(column))
         width += 16;
     if (m_proxy->sortColumn() == column)
         width += 10;
+    return width;
+}
+
+int GridView::measureColumn(int column) const
+{
+    const GridColumn &col = m_model->column(column);
+    const int pad = 2 * (GridDelegate::kPadding + col.padding) + 2;
+    int width = measureCaption(column);
 
     switch (col.kind) {
     case CellKind::Status:

@@ -132,6 +132,10 @@ public:
     void applyProportionalWidths();
     // Every visible column to its content (header text included).
     void bestFit();
+    // The width a column's header needs for its caption to read in full, with the filter
+    // button and the sort mark, the caption wrapped at a blank where the header is high
+    // enough for two lines; best fit gives no column less. 0 for a field the grid lacks.
+    int captionWidth(QStringView field) const;
 
     // Groups the rows by a column (empty: no grouping); groups start collapsed.
     void setGroupColumn(QStringView field);
@@ -205,6 +209,7 @@ private:
     int firstVisibleColumn() const;
     bool focusRow(int tableRow, int column);
     int measureColumn(int column) const;
+    int measureCaption(int column) const;
 
     GridModel *m_model = nullptr;
     GridProxy *m_proxy = nullptr;
