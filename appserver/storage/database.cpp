@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <unordered_map>
+#include <utility>
 
 namespace vexor {
 
@@ -40,10 +42,18 @@ struct Database::Registry
 
 struct Database::Connection
 {
+    struct Statement
+    {
+        QSqlQuery query;
+        bool inUse = false;
+    };
+
     std::shared_ptr<Registry> registry;
     quint64 serial = 0;
     QString name;
     int transactionDepth = 0;
+    // Database::cached(): by SQL text. Emptied before the connection closes.
+    std::unordered_map<QString, std::unique_ptr<Statement>> statements;
 };
 
 namespace {
@@ -72,8 +82,10 @@ struct ThreadConnections
 
     ~ThreadConnections()
     {
-        for (const auto &c : list)
+        for (const auto &c : list) {
+            c->statements.clear();
             c->registry->drop(c->name);
+        }
     }
 };
 
@@ -210,6 +222,54 @@ QSqlQuery Database::prepare(const QString &sql)
     if (!q.prepare(sql))
         throw DatabaseError(describe(q, sql).toStdString());
     return q;
+}
+
+CachedStatement Database::cached(const QString &sql)
+{
+    Connection &c = threadConnection();
+    auto it = c.statements.find(sql);
+    if (it == c.statements.end())
+        it = c.statements.emplace(sql, std::make_unique<Connection::Statement>(Connection::Statement{prepare(sql), false})).first;
+    Connection::Statement &s = *it->second;
+    if (s.inUse)
+        return CachedStatement(nullptr, nullptr, prepare(sql));
+    s.inUse = true;
+    return CachedStatement(&s.query, &s.inUse, std::nullopt);
+}
+
+CachedStatement::CachedStatement(QSqlQuery *shared, bool *inUse, std::optional<QSqlQuery> own)
+    : m_shared(shared)
+    , m_inUse(inUse)
+    , m_own(std::move(own))
+{
+}
+
+CachedStatement::CachedStatement(CachedStatement &&other) noexcept
+    : m_shared(std::exchange(other.m_shared, nullptr))
+    , m_inUse(std::exchange(other.m_inUse, nullptr))
+    , m_own(std::move(other.m_own))
+{
+    other.m_own.reset();
+}
+
+CachedStatement::~CachedStatement()
+{
+    if (m_shared) {
+        m_shared->finish();
+        *m_inUse = false;
+    }
+}
+
+QSqlQuery &CachedStatement::run(std::initializer_list<QVariant> params)
+{
+    Database::run(query(), params);
+    return query();
+}
+
+QSqlQuery &CachedStatement::run(const std::vector<QVariant> &params)
+{
+    Database::run(query(), params);
+    return query();
 }
 
 void Database::run(QSqlQuery &query, std::initializer_list<QVariant> params)

@@ -2,12 +2,24 @@
 
 #include "database.h"
 #include "passwords.h"
+#include "search.h"
 
 namespace vexor {
 
 // Column comments name the wire columns the client reads from them (docs/server.md has the
 // whole mapping). Money is NUMERIC(15,2) and kept rounded to two decimals by the server;
 // quantities are NUMERIC(15,3); rates in percent are NUMERIC(5,2).
+// The search index. Prefixes of 2 to 6 letters have lookups of their own: without one, a short
+// prefix that thousands of codes share ("8691", the start of every barcode) walks every one
+// of those codes. From 7 letters on, few enough codes share a prefix to walk them. Changing
+// this needs a schema version whose upgrade rebuilds the index (see ensureSchema).
+static QString stockSearchTable()
+{
+    return QStringLiteral(R"(CREATE VIRTUAL TABLE stock_search USING fts5(
+            whole, codes, words, detail = column, prefix = '2 3 4 5 6',
+            tokenize = 'unicode61 remove_diacritics 2'))");
+}
+
 QStringList schemaStatements()
 {
     return {
@@ -153,9 +165,7 @@ QStringList schemaStatements()
         // hands out its matches in name order and a search stops at its cap. `whole` holds every code
         // folded with its separators removed, `codes` the parts of the codes that have several,
         // `words` the name, other name, brand, model and groups folded. See storage/search.h.
-        QStringLiteral(R"(CREATE VIRTUAL TABLE stock_search USING fts5(
-            whole, codes, words, detail = column, prefix = '2 3',
-            tokenize = 'unicode61 remove_diacritics 2'))"),
+        stockSearchTable(),
 
         QStringLiteral(R"(CREATE TABLE account_discounts (
             id INTEGER PRIMARY KEY,
@@ -499,6 +509,19 @@ void ensureSchema(Database &db)
                 db.change(QStringLiteral("UPDATE users SET password = ? WHERE id = ?"), {hashPassword(password), id});
             writeSetting(db, kSettingSchemaVersion, QStringLiteral("3"));
             version = QStringLiteral("3");
+        }
+        tx.commit();
+    }
+    if (version == QLatin1String("3")) {
+        // Version 4 has prefix lookups of up to 6 letters in the search index: the index is made
+        // anew, once (half a minute for half a million stocks).
+        Transaction tx(db);
+        version = readSetting(db, kSettingSchemaVersion);
+        if (version == QLatin1String("3")) {
+            db.execScript({QStringLiteral("DROP TABLE stock_search"), stockSearchTable()});
+            rebuildSearchIndex(db);
+            writeSetting(db, kSettingSchemaVersion, QStringLiteral("4"));
+            version = QStringLiteral("4");
         }
         tx.commit();
     }

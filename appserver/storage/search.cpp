@@ -4,10 +4,10 @@
 
 #include "common/turkish.h"
 
-#include <QHash>
 
 #include <algorithm>
 #include <limits>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace vexor {
@@ -73,9 +73,9 @@ std::vector<int> matchingIds(Database &db, const QString &match, int limit)
     // The index's rows are numbered in name order, so it hands out matches already sorted and
     // the query stops at the limit instead of sorting every match.
     std::vector<int> ids;
-    QSqlQuery q = db.exec(QStringLiteral("SELECT s.id FROM stock_search JOIN stocks s ON s.search_rank = stock_search.rowid "
-                                         "WHERE stock_search MATCH ? AND s.active = 1 ORDER BY stock_search.rowid LIMIT ?"),
-                          {match, limit});
+    CachedStatement statement = db.cached(QStringLiteral("SELECT s.id FROM stock_search JOIN stocks s ON s.search_rank = stock_search.rowid "
+                                                         "WHERE stock_search MATCH ? AND s.active = 1 ORDER BY stock_search.rowid LIMIT ?"));
+    QSqlQuery &q = statement.run({match, limit});
     while (q.next())
         ids.push_back(q.value(0).toInt());
     return ids;
@@ -252,91 +252,88 @@ std::vector<int> findStocks(Database &db, QStringView text, SearchScope scope, i
 std::vector<int> newStockIds(Database &db)
 {
     return idsOf(db.exec(QStringLiteral("SELECT id FROM stocks WHERE is_new = 1 AND active = 1 "
-                                        "ORDER BY new_since DESC, sort_key, id LIMIT ?"),
-                         {kSearchCap}));
+                                        "ORDER BY new_since DESC, sort_key, id")));
 }
 
 std::vector<int> campaignStockIds(Database &db)
 {
     return idsOf(db.exec(QStringLiteral("SELECT id FROM stocks WHERE campaign = 1 AND active = 1 "
-                                        "ORDER BY sort_key, id LIMIT ?"),
-                         {kSearchCap}));
+                                        "ORDER BY sort_key, id")));
 }
 
 std::vector<StockRow> loadStockRows(Database &db, const std::vector<int> &ids, const AccountPricing &pricing)
 {
-    QHash<int, StockRow> byId;
-    byId.reserve(qsizetype(ids.size()));
-    constexpr size_t kChunk = 250;
-    for (size_t from = 0; from < ids.size(); from += kChunk) {
-        const size_t count = std::min(kChunk, ids.size() - from);
-        QString marks = QStringLiteral("?");
-        for (size_t i = 1; i < count; ++i)
-            marks += QStringLiteral(",?");
-        // ALINANSIPARIS counts the open balances of every account's orders; the partial index
-        // order_lines_open keeps that to the few open lines of each stock.
-        QSqlQuery q = db.prepare(QStringLiteral(
-            "SELECT s.id, s.barcode, s.barcode_no, s.name, s.other_name, s.code, s.maker_code, s.oem_no, "
-            "s.oem1, s.oem2, s.oem3, s.oem4, s.dp_code, s.p_code, s.special_code, s.unit, s.brand_id, b.name, "
-            "s.model, g.name, COALESCE(mg.name, ''), d.name, s.colour, s.size, s.vat_rate, s.list_price, "
-            "s.campaign, s.campaign_price, s.quantity, s.incoming, s.status, s.is_new, "
-            "CASE WHEN s.picture_id IS NULL THEN 0 ELSE 1 END, "
-            "(SELECT COALESCE(SUM(l.quantity - l.delivered - l.cancelled), 0) FROM order_lines l "
-            " WHERE l.stock_id = s.id AND l.delivered + l.cancelled < l.quantity) "
-            "FROM stocks s JOIN brands b ON b.id = s.brand_id JOIN product_groups g ON g.id = s.group_id "
-            "LEFT JOIN product_groups mg ON mg.id = g.parent_id JOIN departments d ON d.id = s.department_id "
-            "WHERE s.id IN (") + marks + QLatin1Char(')'));
-        std::vector<QVariant> params;
-        params.reserve(count);
-        for (size_t i = 0; i < count; ++i)
-            params.emplace_back(ids[from + i]);
-        Database::run(q, params);
-        while (q.next()) {
-            StockRow r;
-            int c = 0;
-            r.id = q.value(c++).toInt();
-            r.barcode = q.value(c++).toString();
-            r.barcodeNo = q.value(c++).toInt();
-            r.name = q.value(c++).toString();
-            r.otherName = q.value(c++).toString();
-            r.code = q.value(c++).toString();
-            r.makerCode = q.value(c++).toString();
-            r.oemNo = q.value(c++).toString();
-            for (QString &oem : r.oem)
-                oem = q.value(c++).toString();
-            r.dpCode = q.value(c++).toString();
-            r.pCode = q.value(c++).toString();
-            r.specialCode = q.value(c++).toString();
-            r.unit = q.value(c++).toString();
-            r.brandId = q.value(c++).toInt();
-            r.brand = q.value(c++).toString();
-            r.model = q.value(c++).toString();
-            r.subGroup = q.value(c++).toString();
-            r.mainGroup = q.value(c++).toString();
-            r.department = q.value(c++).toString();
-            r.colour = q.value(c++).toString();
-            r.size = q.value(c++).toString();
-            r.vatRate = q.value(c++).toDouble();
-            const double listPrice = q.value(c++).toDouble();
-            const bool campaign = q.value(c++).toInt() != 0;
-            const double campaignPrice = q.value(c++).toDouble();
-            r.quantity = q.value(c++).toDouble();
-            r.incoming = q.value(c++).toDouble();
-            r.status = q.value(c++).toInt();
-            r.isNew = q.value(c++).toInt() != 0;
-            r.hasPicture = q.value(c++).toInt() != 0;
-            r.openOrders = q.value(c++).toDouble();
-            r.price = stockPrice(listPrice, campaignPrice, campaign && pricing.campaigns, r.vatRate,
-                                 pricing.forBrand(r.brandId));
-            byId.insert(r.id, std::move(r));
-        }
-    }
     std::vector<StockRow> rows;
+    if (ids.empty())
+        return rows;
     rows.reserve(ids.size());
-    for (int id : ids) {
-        auto it = byId.find(id);
-        if (it != byId.end())
-            rows.push_back(std::move(*it));
+    // The numbers go in as one JSON array, so the statement has one parameter whatever their
+    // count and is prepared once per connection; the rows come back in the array's order.
+    QByteArray list;
+    list.reserve(qsizetype(ids.size() * 8 + 2));
+    list += '[';
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (i > 0)
+            list += ',';
+        list += QByteArray::number(ids[i]);
+    }
+    list += ']';
+    // ALINANSIPARIS counts the open balances of every account's orders; the partial index
+    // order_lines_open keeps that to the few open lines of each stock.
+    CachedStatement statement = db.cached(QStringLiteral(
+        "SELECT s.id, s.barcode, s.barcode_no, s.name, s.other_name, s.code, s.maker_code, s.oem_no, "
+        "s.oem1, s.oem2, s.oem3, s.oem4, s.dp_code, s.p_code, s.special_code, s.unit, s.brand_id, b.name, "
+        "s.model, g.name, COALESCE(mg.name, ''), d.name, s.colour, s.size, s.vat_rate, s.list_price, "
+        "s.campaign, s.campaign_price, s.quantity, s.incoming, s.status, s.is_new, "
+        "CASE WHEN s.picture_id IS NULL THEN 0 ELSE 1 END, "
+        "(SELECT COALESCE(SUM(l.quantity - l.delivered - l.cancelled), 0) FROM order_lines l "
+        " WHERE l.stock_id = s.id AND l.delivered + l.cancelled < l.quantity) "
+        "FROM json_each(?) j CROSS JOIN stocks s ON s.id = j.value JOIN brands b ON b.id = s.brand_id "
+        "JOIN product_groups g ON g.id = s.group_id LEFT JOIN product_groups mg ON mg.id = g.parent_id "
+        "JOIN departments d ON d.id = s.department_id ORDER BY j.key"));
+    QSqlQuery &q = statement.run({QString::fromLatin1(list)});
+    // The account's discounts are worked out once per brand, not once per row.
+    std::unordered_map<int, PreparedDiscounts> discounts;
+    while (q.next()) {
+        StockRow r;
+        int c = 0;
+        r.id = q.value(c++).toInt();
+        r.barcode = q.value(c++).toString();
+        r.barcodeNo = q.value(c++).toInt();
+        r.name = q.value(c++).toString();
+        r.otherName = q.value(c++).toString();
+        r.code = q.value(c++).toString();
+        r.makerCode = q.value(c++).toString();
+        r.oemNo = q.value(c++).toString();
+        for (QString &oem : r.oem)
+            oem = q.value(c++).toString();
+        r.dpCode = q.value(c++).toString();
+        r.pCode = q.value(c++).toString();
+        r.specialCode = q.value(c++).toString();
+        r.unit = q.value(c++).toString();
+        r.brandId = q.value(c++).toInt();
+        r.brand = q.value(c++).toString();
+        r.model = q.value(c++).toString();
+        r.subGroup = q.value(c++).toString();
+        r.mainGroup = q.value(c++).toString();
+        r.department = q.value(c++).toString();
+        r.colour = q.value(c++).toString();
+        r.size = q.value(c++).toString();
+        r.vatRate = q.value(c++).toDouble();
+        const double listPrice = q.value(c++).toDouble();
+        const bool campaign = q.value(c++).toInt() != 0;
+        const double campaignPrice = q.value(c++).toDouble();
+        r.quantity = q.value(c++).toDouble();
+        r.incoming = q.value(c++).toDouble();
+        r.status = q.value(c++).toInt();
+        r.isNew = q.value(c++).toInt() != 0;
+        r.hasPicture = q.value(c++).toInt() != 0;
+        r.openOrders = q.value(c++).toDouble();
+        auto brand = discounts.find(r.brandId);
+        if (brand == discounts.end())
+            brand = discounts.emplace(r.brandId, PreparedDiscounts(pricing.forBrand(r.brandId))).first;
+        r.price = stockPrice(listPrice, campaignPrice, campaign && pricing.campaigns, r.vatRate, brand->second);
+        rows.push_back(std::move(r));
     }
     return rows;
 }

@@ -12,9 +12,9 @@ namespace vexor {
 
 class Database;
 
-// How many rows one search (or one list of new or campaign stocks) answers with at most. A
-// text that matches more stocks gets the first ones in the order below; the user narrows the
-// text to see the rest.
+// How many rows one search answers with at most. A text that matches more stocks gets the
+// first ones in the order below (stocks whose code is the text come first); the user narrows
+// the text to see the rest. The lists of new and campaign stocks have no cap.
 inline constexpr int kSearchCap = 500;
 // A search text is read up to this many words of at most this many letters each; the rest is
 // ignored (a pasted page of text costs no more than a short one).
@@ -74,8 +74,7 @@ void rebuildSearchIndex(Database &db);
 std::vector<int> findStocks(Database &db, QStringView text, SearchScope scope = SearchScope::All,
                             int limit = kSearchCap);
 
-// Numbers of the new stocks (newest first) and of the stocks on campaign (by name), at most
-// kSearchCap.
+// Numbers of all new stocks (newest first) and of all stocks on campaign (by name).
 std::vector<int> newStockIds(Database &db);
 std::vector<int> campaignStockIds(Database &db);
 
