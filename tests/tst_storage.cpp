@@ -833,7 +833,7 @@ void TestStorage::upgradeRebuildsTheSearchIndex()
         for (const QString &text : {QStringLiteral("8691"), QStringLiteral("86910000"), QStringLiteral("balatası"), QStringLiteral("TKS-1"),
                                     QStringLiteral("VXR-100"), QStringLiteral("amor"), QStringLiteral("QXZ")})
             expected.emplace_back(text, findStocks(*db, text));
-        db->execScript({QStringLiteral("DROP TABLE stock_search"),
+        db->execScript({QStringLiteral("DROP TABLE stock_search"), QStringLiteral("DROP INDEX stocks_search_rank_active"),
                         QStringLiteral("CREATE VIRTUAL TABLE stock_search USING fts5(whole, codes, words, detail = column, prefix = '2 3', "
                                        "tokenize = 'unicode61 remove_diacritics 2')"),
                         // An old index may be out of step with the stocks: only a rebuild mends that.
@@ -844,6 +844,7 @@ void TestStorage::upgradeRebuildsTheSearchIndex()
     QCOMPARE(readSetting(*db, kSettingSchemaVersion), QString::number(kSchemaVersion));
     const QString table = db->scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'stock_search'"))->toString();
     QVERIFY2(table.contains(QStringLiteral("prefix = '2 3 4 5 6'")), qPrintable(table));
+    QCOMPARE(count(*db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'stocks_search_rank_active'")), 1);
     QCOMPARE(count(*db, QStringLiteral("SELECT COUNT(*) FROM stock_search")), count(*db, QStringLiteral("SELECT COUNT(*) FROM stocks")));
     // The index agrees with its rows, the prefix lookups included.
     db->change(QStringLiteral("INSERT INTO stock_search (stock_search) VALUES ('integrity-check')"));

@@ -6,12 +6,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlResult>
 #include <QThread>
 
 #include <algorithm>
 #include <atomic>
 #include <unordered_map>
+
+#include <sqlite3.h>
 #include <utility>
 
 namespace vexor {
@@ -248,12 +252,28 @@ CachedStatement::CachedStatement(CachedStatement &&other) noexcept
     : m_shared(std::exchange(other.m_shared, nullptr))
     , m_inUse(std::exchange(other.m_inUse, nullptr))
     , m_own(std::move(other.m_own))
+    , m_raw(std::exchange(other.m_raw, nullptr))
 {
     other.m_own.reset();
 }
 
+sqlite3_stmt *CachedStatement::sqliteStatement()
+{
+    if (!m_raw) {
+        // The driver hands its statement out as a QVariant of type "sqlite3_stmt*".
+        const QVariant handle = query().result() ? query().result()->handle() : QVariant();
+        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3_stmt*") == 0)
+            m_raw = *static_cast<sqlite3_stmt *const *>(handle.constData());
+        if (!m_raw)
+            throw DatabaseError(QStringLiteral("no SQLite statement behind [%1]").arg(query().lastQuery().simplified()).toStdString());
+    }
+    return m_raw;
+}
+
 CachedStatement::~CachedStatement()
 {
+    if (m_raw)
+        sqlite3_reset(m_raw);
     if (m_shared) {
         m_shared->finish();
         *m_inUse = false;

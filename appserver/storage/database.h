@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <vector>
 
+struct sqlite3_stmt;
+
 namespace vexor {
 
 class CachedStatement;
@@ -115,6 +117,10 @@ public:
     CachedStatement &operator=(CachedStatement &&) = delete;
 
     QSqlQuery &query() { return m_own ? *m_own : *m_shared; }
+    // The SQLite statement behind it, for reading many rows without a QVariant per value: bind,
+    // step and read it through SQLite's interface, never through query(). It is reset when the
+    // holder lets it go. Throws DatabaseError when the driver has none.
+    sqlite3_stmt *sqliteStatement();
     // Runs it with these values (see Database::run).
     QSqlQuery &run(std::initializer_list<QVariant> params);
     QSqlQuery &run(const std::vector<QVariant> &params);
@@ -126,6 +132,7 @@ private:
     QSqlQuery *m_shared = nullptr;
     bool *m_inUse = nullptr;
     std::optional<QSqlQuery> m_own;
+    sqlite3_stmt *m_raw = nullptr;
 };
 
 // A transaction on this thread's connection: BEGIN on construction, commit() to keep the

@@ -20,6 +20,13 @@ static QString stockSearchTable()
             tokenize = 'unicode61 remove_diacritics 2'))");
 }
 
+// A search finds the index's rows of active stocks through this index alone: it holds the
+// stock's number too, so a match costs no visit to the stock's own row.
+static QString stockSearchRankOfActive()
+{
+    return QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS stocks_search_rank_active ON stocks(search_rank) WHERE active = 1");
+}
+
 QStringList schemaStatements()
 {
     return {
@@ -159,6 +166,7 @@ QStringList schemaStatements()
         QStringLiteral("CREATE INDEX stocks_campaign ON stocks(sort_key) WHERE campaign = 1"),
         QStringLiteral("CREATE INDEX stocks_sort ON stocks(sort_key, id)"),
         QStringLiteral("CREATE UNIQUE INDEX stocks_search_rank ON stocks(search_rank)"),
+        stockSearchRankOfActive(),
         QStringLiteral("CREATE INDEX stocks_brand ON stocks(brand_id)"),
         QStringLiteral("CREATE INDEX stocks_department ON stocks(department_id)"),
         // The search index: one row per stock, under the stock's search_rank, so that the index
@@ -513,12 +521,12 @@ void ensureSchema(Database &db)
         tx.commit();
     }
     if (version == QLatin1String("3")) {
-        // Version 4 has prefix lookups of up to 6 letters in the search index: the index is made
-        // anew, once (half a minute for half a million stocks).
+        // Version 4 has prefix lookups of up to 6 letters in the search index and an index of
+        // the ranks of active stocks: the search index is made anew, once.
         Transaction tx(db);
         version = readSetting(db, kSettingSchemaVersion);
         if (version == QLatin1String("3")) {
-            db.execScript({QStringLiteral("DROP TABLE stock_search"), stockSearchTable()});
+            db.execScript({QStringLiteral("DROP TABLE stock_search"), stockSearchTable(), stockSearchRankOfActive()});
             rebuildSearchIndex(db);
             writeSetting(db, kSettingSchemaVersion, QStringLiteral("4"));
             version = QStringLiteral("4");

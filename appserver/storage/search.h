@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <string>
 #include <vector>
 
 namespace vexor {
@@ -78,30 +79,31 @@ std::vector<int> findStocks(Database &db, QStringView text, SearchScope scope = 
 std::vector<int> newStockIds(Database &db);
 std::vector<int> campaignStockIds(Database &db);
 
-// One stock as the stock lists show it, with the prices of one account.
+// One stock as the stock lists show it, with the prices of one account. Texts are UTF-8, as
+// the database holds them and the table encoder writes them.
 struct StockRow
 {
     int id = 0;
-    QString barcode;
+    std::string barcode;
     int barcodeNo = 0;
-    QString name;
-    QString otherName;
-    QString code;
-    QString makerCode;
-    QString oemNo;
-    QString oem[4];
-    QString dpCode;
-    QString pCode;
-    QString specialCode;
-    QString unit;
+    std::string name;
+    std::string otherName;
+    std::string code;
+    std::string makerCode;
+    std::string oemNo;
+    std::string oem[4];
+    std::string dpCode;
+    std::string pCode;
+    std::string specialCode;
+    std::string unit;
     int brandId = 0;
-    QString brand;
-    QString model;
-    QString subGroup;
-    QString mainGroup;
-    QString department;
-    QString colour;
-    QString size;
+    std::string brand;
+    std::string model;
+    std::string subGroup;
+    std::string mainGroup;
+    std::string department;
+    std::string colour;
+    std::string size;
     double vatRate = 0;
     double quantity = 0;     // KALAN
     double incoming = 0;     // VERILENSIPARIS
