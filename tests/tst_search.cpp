@@ -711,6 +711,10 @@ void TestSearch::newAndCampaignLists()
         QCOMPARE(number(campaign, r, "FIYAT"), number(campaign, r, "KAMPFIYAT"));
         QVERIFY(number(campaign, r, "FIYAT") < number(campaign, r, "ESKIFIYAT"));
     }
+    // The tab badges count every one of them as well.
+    const MemTable badges = tableOf(m_proxy->BalonGetir(copyOf(sessionOf(QStringLiteral("BAYI")))));
+    QCOMPARE(int(badges.asInt(0, 1)), newStocks);
+    QCOMPARE(int(badges.asInt(0, 2)), campaignStocks);
     // Kind 4 and accounts outside campaigns: an empty list that still has its columns.
     const MemTable kind4 = m_proxy->KampanyaliVer2(1, 4);
     test::signIn(*m_con, QStringLiteral("BAYI4"));

@@ -212,6 +212,14 @@ void Database::openConnection(Connection &c)
         if (!q.exec(QString::fromLatin1(pragma)))
             throw DatabaseError(describe(q, QString::fromLatin1(pragma)).toStdString());
     }
+    // Reading the file through a memory map instead of copying each page into every
+    // connection's own cache: the rows of a 500-row stock list lie on as many pages of a
+    // catalogue file of 700 MB (half a million stocks), and measured on that file the map
+    // takes about a third off reading them. The pages are the system's file cache, shared by
+    // all connections; 1 GiB covers such a catalogue whole.
+    const QString map = QStringLiteral("PRAGMA mmap_size = 1073741824");
+    if (!q.exec(map))
+        throw DatabaseError(describe(q, map).toStdString());
 }
 
 QSqlDatabase Database::connection()

@@ -265,6 +265,16 @@ std::vector<int> campaignStockIds(Database &db)
                                         "ORDER BY sort_key, id")));
 }
 
+int newStockCount(Database &db)
+{
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM stocks WHERE is_new = 1 AND active = 1")).value_or(0).toInt();
+}
+
+int campaignStockCount(Database &db)
+{
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM stocks WHERE campaign = 1 AND active = 1")).value_or(0).toInt();
+}
+
 std::vector<StockRow> loadStockRows(Database &db, const std::vector<int> &ids, const AccountPricing &pricing)
 {
     if (ids.empty())

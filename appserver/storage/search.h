@@ -78,6 +78,9 @@ std::vector<int> findStocks(Database &db, QStringView text, SearchScope scope = 
 // Numbers of all new stocks (newest first) and of all stocks on campaign (by name).
 std::vector<int> newStockIds(Database &db);
 std::vector<int> campaignStockIds(Database &db);
+// How many there are of each, for the tabs' counts.
+int newStockCount(Database &db);
+int campaignStockCount(Database &db);
 
 // One stock as the stock lists show it, with the prices of one account. Texts are UTF-8, as
 // the database holds them and the table encoder writes them.
