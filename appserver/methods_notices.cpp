@@ -327,8 +327,8 @@ namespace notices {
 Counters countersFor(Database &db, int accountId, bool campaigns)
 {
     Counters c;
-    c.newStocks = int(newStockIds(db).size());
-    c.campaignStocks = campaigns ? int(campaignStockIds(db).size()) : 0;
+    c.newStocks = newStockCount(db);
+    c.campaignStocks = campaigns ? campaignStockCount(db) : 0;
     c.announcements = db.scalar(QStringLiteral("SELECT COUNT(*) FROM opening_screens WHERE active = 1")).value_or(0).toInt();
     c.documents = db.scalar(QStringLiteral("SELECT COUNT(*) FROM documents WHERE account_id IS NULL OR account_id = ?"),
                             {accountId}).value_or(0).toInt();

@@ -1,122 +1,91 @@
-// Stock search on demo catalogues of 50,000 and 500,000 stocks: how long seeding takes, and
-// the latency (p50, p99) of the search the client makes for one-word, code-prefix and OEM
-// texts, both the search alone (findStocks) and the whole call (StokAraGetir: search, the
-// account's prices, the table). Stock counts can be given as arguments instead.
-#include "servermethods.h"
+// Stock search on a seeded catalogue, by the kind of text typed: code prefixes of 2 to 10
+// letters, whole codes, barcodes, words, Turkish words, texts that match nothing and texts that
+// match thousands. For each kind: StokAraGetir over HTTP on a vexor-server process (search,
+// the account's prices, the table), and beside it the same SQL run directly on the database
+// file (the search statements and the rows, read but neither priced nor encoded). Prints p50
+// and p99 per kind and the server's CPU time per call.
+//
+//   bench_search [--db FILE] [--stocks N] [--server PROGRAM] [--texts N]
+//
+// --db keeps the seeded file for the next run (VEXOR_BENCH_DB); --server measures another
+// build of vexor-server on the same file (VEXOR_BENCH_SERVER).
+#include "benchutil.h"
 
-#include "seed/demodata.h"
-#include "storage/database.h"
 #include "storage/search.h"
 
 #include "common/turkish.h"
 
-#include <QCoreApplication>
-#include <QFileInfo>
-#include <QTemporaryDir>
-
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <random>
-#include <vector>
+#include <QCommandLineParser>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 
 using namespace vexor;
-using Clock = std::chrono::steady_clock;
+using namespace vexor::bench;
 
 namespace {
 
-double ms(Clock::duration d)
+// A kind of text and how to make one from a stock: the column it comes from and how many of its
+// first letters (0: all), or a fixed list of texts.
+struct Kind
 {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-struct Figures
-{
-    double p50 = 0, p99 = 0, mean = 0;
+    const char *name;
+    const char *column;
+    int letters;
+    QStringList fixed;
 };
 
-Figures figures(std::vector<double> times)
-{
-    std::sort(times.begin(), times.end());
-    Figures f;
-    f.p50 = times[times.size() / 2];
-    f.p99 = times[std::min(times.size() - 1, size_t(double(times.size()) * 0.99))];
-    for (double t : times)
-        f.mean += t;
-    f.mean /= double(times.size());
-    return f;
-}
+const QString kRowsSql = QStringLiteral(
+    "SELECT s.id, s.barcode, s.barcode_no, s.name, s.other_name, s.code, s.maker_code, s.oem_no, "
+    "s.oem1, s.oem2, s.oem3, s.oem4, s.dp_code, s.p_code, s.special_code, s.unit, s.brand_id, b.name, "
+    "s.model, g.name, COALESCE(mg.name, ''), d.name, s.colour, s.size, s.vat_rate, s.list_price, "
+    "s.campaign, s.campaign_price, s.quantity, s.incoming, s.status, s.is_new, "
+    "CASE WHEN s.picture_id IS NULL THEN 0 ELSE 1 END, "
+    "(SELECT COALESCE(SUM(l.quantity - l.delivered - l.cancelled), 0) FROM order_lines l "
+    " WHERE l.stock_id = s.id AND l.delivered + l.cancelled < l.quantity) "
+    "FROM json_each(?) j CROSS JOIN stocks s ON s.id = j.value JOIN brands b ON b.id = s.brand_id "
+    "JOIN product_groups g ON g.id = s.group_id LEFT JOIN product_groups mg ON mg.id = g.parent_id "
+    "JOIN departments d ON d.id = s.department_id");
 
-// What users type: the start of a word of a stock's name (lower case, with its Turkish
-// letters), most of a stock code, or a whole OEM number as written.
-std::vector<QString> queries(Database &db, const QString &kind, int stocks, int count, std::mt19937 &rng)
+const QString kMatchSql = QStringLiteral("SELECT s.id FROM stock_search JOIN stocks s ON s.search_rank = stock_search.rowid "
+                                         "WHERE stock_search MATCH ? AND s.active = 1 ORDER BY stock_search.rowid LIMIT ?");
+
+// The search the server makes (exact codes, then the rest, up to the cap) and the rows it
+// reads, on a connection of our own. Returns the number of rows.
+int directSearch(QSqlQuery &match, QSqlQuery &rows, const QString &text)
 {
-    std::vector<QString> texts;
-    std::uniform_int_distribution<int> pick(1, stocks);
-    while (int(texts.size()) < count) {
-        QSqlQuery q = db.exec(QStringLiteral("SELECT name, code, oem_no FROM stocks WHERE id = ?"), {pick(rng)});
-        if (!q.next())
-            continue;
-        if (kind == QLatin1String("one word")) {
-            const QStringList words = q.value(0).toString().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-            const QString word = words[std::uniform_int_distribution<int>(0, int(words.size()) - 1)(rng)];
-            if (word.size() < 4 || !word.front().isLetter())
-                continue;
-            texts.push_back(word.left(std::min<int>(int(word.size()), 4 + int(rng() % 3))).toLower());
-        } else if (kind == QLatin1String("code prefix")) {
-            const QString code = q.value(1).toString();
-            texts.push_back(code.left(code.size() - 2));
-        } else {
-            const QString oem = q.value(2).toString();
-            if (oem.isEmpty())
-                continue;
-            texts.push_back(oem);
+    const SearchTerms terms = parseSearchText(text);
+    if (terms.isEmpty())
+        return 0;
+    std::vector<int> ids;
+    auto run = [&](const QString &expression, int limit) {
+        match.bindValue(0, expression);
+        match.bindValue(1, limit);
+        match.exec();
+        while (match.next()) {
+            const int id = match.value(0).toInt();
+            if (std::find(ids.begin(), ids.end(), id) == ids.end() && int(ids.size()) < kSearchCap)
+                ids.push_back(id);
         }
+        match.finish();
+    };
+    run(terms.exactCode, kSearchCap);
+    if (int(ids.size()) < kSearchCap)
+        run(terms.match, kSearchCap + int(ids.size()));
+    QByteArray list = "[";
+    for (size_t i = 0; i < ids.size(); ++i)
+        list += (i ? "," : "") + QByteArray::number(ids[i]);
+    list += ']';
+    rows.bindValue(0, QString::fromLatin1(list));
+    rows.exec();
+    int count = 0;
+    while (rows.next()) {
+        for (int c = 0; c < 34; ++c)
+            rows.value(c);
+        ++count;
     }
-    return texts;
-}
-
-void run(int stocks)
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("bench.db"));
-    DemoOptions options;
-    options.stocks = stocks;
-    const auto seedStart = Clock::now();
-    auto db = Database::create(path);
-    const DemoSummary summary = seedDemoData(*db, options);
-    const double seedMs = ms(Clock::now() - seedStart);
-    std::printf("\n%d stocks: seeding %.1f s (%d accounts, %d orders, %d invoices; file %.0f MB)\n", stocks, seedMs / 1000,
-                summary.accounts, summary.orders, summary.invoices,
-                double(QFileInfo(path).size() + QFileInfo(path + QStringLiteral("-wal")).size()) / 1e6);
-
-    ServerSettings settings;
-    TServerMethods1 methods(settings, db);
-    std::unique_ptr<TSonucBilgisi> session = methods.BuyukGetir(QStringLiteral("DEMO-BAYI"));
-    std::mt19937 rng(42);
-    std::printf("  %-12s %8s %8s %8s | %8s %8s %8s | %6s\n", "query", "find p50", "p99", "mean", "call p50", "p99", "mean",
-                "rows");
-    for (const QString &kind : {QStringLiteral("one word"), QStringLiteral("code prefix"), QStringLiteral("OEM")}) {
-        const std::vector<QString> texts = queries(*db, kind, stocks, 300, rng);
-        for (int i = 0; i < 20; ++i)
-            findStocks(*db, texts[size_t(i)]);
-        std::vector<double> find, call;
-        double rows = 0;
-        for (const QString &text : texts) {
-            auto t0 = Clock::now();
-            rows += double(findStocks(*db, text).size());
-            find.push_back(ms(Clock::now() - t0));
-            auto copy = std::make_unique<TSonucBilgisi>();
-            copy->Kopyala(*session);
-            t0 = Clock::now();
-            const EncodedTable table = methods.StokAraGetir(text, std::move(copy));
-            call.push_back(ms(Clock::now() - t0));
-        }
-        const Figures f = figures(find);
-        const Figures c = figures(call);
-        std::printf("  %-12s %6.2fms %6.2fms %6.2fms | %6.2fms %6.2fms %6.2fms | %6.0f\n", qPrintable(kind), f.p50, f.p99, f.mean,
-                    c.p50, c.p99, c.mean, rows / double(texts.size()));
-    }
+    rows.finish();
+    return count;
 }
 
 } // namespace
@@ -124,13 +93,162 @@ void run(int stocks)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes.push_back(std::max(1, QByteArray(argv[i]).toInt()));
-    if (sizes.empty())
-        sizes = {50000, 500000};
-    std::printf("Stock search (cap %d rows); ms per query over 300 texts of each kind\n", kSearchCap);
-    for (int stocks : sizes)
-        run(stocks);
+    QCommandLineParser parser;
+    const QCommandLineOption dbOption(QStringLiteral("db"), QStringLiteral("Database file, seeded when missing and kept."), QStringLiteral("file"));
+    const QCommandLineOption stocksOption(QStringLiteral("stocks"), QStringLiteral("Stocks to seed a new database with."),
+                                          QStringLiteral("n"), QStringLiteral("20000"));
+    const QCommandLineOption serverOption(QStringLiteral("server"), QStringLiteral("The vexor-server program to measure."),
+                                          QStringLiteral("program"));
+    const QCommandLineOption textsOption(QStringLiteral("texts"), QStringLiteral("Texts of each kind."), QStringLiteral("n"),
+                                         QStringLiteral("200"));
+    const QCommandLineOption pragmaOption(QStringLiteral("pragma"),
+                                          QStringLiteral("A PRAGMA for the direct connection (repeatable), e.g. \"mmap_size = 1073741824\"."),
+                                          QStringLiteral("text"));
+    const QCommandLineOption sqlOnlyOption(QStringLiteral("sql-only"), QStringLiteral("Only the direct SQL, no server calls."));
+    parser.addOptions({dbOption, stocksOption, serverOption, textsOption, pragmaOption, sqlOnlyOption});
+    parser.addHelpOption();
+    parser.process(app);
+    const int stocks = std::max(100, parser.value(stocksOption).toInt());
+    const int perKind = std::clamp(parser.value(textsOption).toInt(), 5, 100000);
+
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        return 1;
+    const QString program = serverProgram(parser.value(serverOption));
+    const QString database = benchDatabase(parser.value(dbOption), stocks, program, scratch);
+    if (database.isEmpty())
+        return 1;
+    ServerProcess server(program, database, scratch);
+    if (server.port() == 0)
+        return 1;
+    std::printf("server %s: accepting calls %.1f s after its start (an index rebuild of an older file included)\n",
+                qPrintable(program), server.startMs() / 1000);
+    const std::optional<Dealer> dealer = signInDealer(server.port());
+    if (!dealer) {
+        std::fprintf(stderr, "the demo dealer cannot sign in\n");
+        return 1;
+    }
+
+    // Our own read-only connection, after the server has brought the file up to date.
+    QSqlDatabase direct = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("direct"));
+    direct.setDatabaseName(database);
+    direct.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    if (!direct.open()) {
+        std::fprintf(stderr, "cannot open %s\n", qPrintable(database));
+        return 1;
+    }
+    {
+        // The server's page cache unless told otherwise.
+        QSqlQuery pragma(direct);
+        pragma.exec(QStringLiteral("PRAGMA cache_size = -32000"));
+        for (const QString &text : parser.values(pragmaOption)) {
+            if (!pragma.exec(QStringLiteral("PRAGMA ") + text))
+                std::fprintf(stderr, "PRAGMA %s: %s\n", qPrintable(text), qPrintable(pragma.lastError().text()));
+        }
+        if (parser.isSet(pragmaOption))
+            std::printf("direct connection: PRAGMA %s\n", qPrintable(parser.values(pragmaOption).join(QStringLiteral("; "))));
+    }
+    const bool sqlOnly = parser.isSet(sqlOnlyOption);
+    QSqlQuery match(direct);
+    QSqlQuery rows(direct);
+    match.setForwardOnly(true);
+    rows.setForwardOnly(true);
+    if (!match.prepare(kMatchSql) || !rows.prepare(kRowsSql)) {
+        std::fprintf(stderr, "%s\n", qPrintable(match.lastError().text() + rows.lastError().text()));
+        return 1;
+    }
+    const int stockCount = [&] {
+        QSqlQuery q(direct);
+        q.exec(QStringLiteral("SELECT MAX(id) FROM stocks"));
+        return q.next() ? q.value(0).toInt() : 0;
+    }();
+    const QString table = [&] {
+        QSqlQuery q(direct);
+        q.exec(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'stock_search'"));
+        return q.next() ? q.value(0).toString().simplified() : QString();
+    }();
+    std::printf("%d stocks, file %.0f MB; index: %s\n", stockCount, double(QFileInfo(database).size()) / 1e6, qPrintable(table.section(QLatin1Char(','), 3, 3)));
+
+    const std::vector<Kind> kinds = {
+        {"code 2", "code", 2, {}},
+        {"code 3", "code", 3, {}},
+        {"code 4", "code", 4, {}},
+        {"code 5", "code", 5, {}},
+        {"code 6", "code", 6, {}},
+        {"code 8", "code", 8, {}},
+        {"full code", "code", 0, {}},
+        {"barcode 4", nullptr, 0, {QStringLiteral("8691")}},
+        {"barcode 7", "barcode", 7, {}},
+        {"full barcode", "barcode", 0, {}},
+        {"OEM number", "oem_no", 0, {}},
+        {"word", "other_name", 0, {}},
+        {"Turkish word", nullptr, 0,
+         {QStringLiteral("balatası"), QStringLiteral("amortisör"), QStringLiteral("dişli"), QStringLiteral("şanzıman"), QStringLiteral("BUJİ"),
+          QStringLiteral("göstergesi"), QStringLiteral("körük"), QStringLiteral("ön"), QStringLiteral("kayışı")}},
+        {"no match", nullptr, 0, {QStringLiteral("QXZW"), QStringLiteral("ZZKQ-991"), QStringLiteral("8699999999999"), QStringLiteral("ĞĞÜÜ")}},
+        {"thousands", nullptr, 0, {QStringLiteral("FREN"), QStringLiteral("TKS"), QStringLiteral("filtre"), QStringLiteral("1.6"), QStringLiteral("SOL")}},
+    };
+
+    std::mt19937 rng(42);
+    std::uniform_int_distribution<int> stockPick(1, std::max(1, stockCount));
+    HttpClient client(server.port());
+    std::printf("\n%-13s %6s | %9s %9s %8s | %9s %9s\n", "text", "rows", "call p50", "p99", "CPU/call", "SQL p50", "p99");
+    for (const Kind &kind : kinds) {
+        std::vector<QString> texts;
+        for (int guard = 0; int(texts.size()) < perKind && guard < perKind * 20; ++guard) {
+            if (!kind.fixed.isEmpty()) {
+                texts.push_back(kind.fixed[texts.size() % size_t(kind.fixed.size())]);
+                continue;
+            }
+            QSqlQuery q(direct);
+            q.prepare(QStringLiteral("SELECT %1 FROM stocks WHERE id = ?").arg(QLatin1String(kind.column)));
+            q.addBindValue(stockPick(rng));
+            if (!q.exec() || !q.next())
+                continue;
+            QString text = q.value(0).toString();
+            if (QLatin1String(kind.column) == QLatin1String("other_name"))
+                text = text.section(QLatin1Char(' '), 0, 0).toLower();
+            if (kind.letters > 0)
+                text = text.left(kind.letters);
+            if (!text.isEmpty())
+                texts.push_back(text);
+        }
+        std::vector<double> call, sql;
+        double rowCount = 0;
+        // One round to warm up, then the measured one.
+        for (int round = 0; round < 2; ++round) {
+            const double cpuBefore = cpuMsOf(server.pid());
+            for (const QString &text : texts) {
+                auto start = Clock::now();
+                const auto reply = sqlOnly ? std::optional<std::string>(std::string()) : client.send("/datasnap/call", callBody(QStringLiteral("StokAraGetir"), {text, dealer->session}),
+                                               dealer->authorization);
+                if (round == 1)
+                    call.push_back(msSince(start));
+                if (!reply) {
+                    std::fprintf(stderr, "StokAraGetir(%s) failed\n", qPrintable(text));
+                    return 1;
+                }
+                start = Clock::now();
+                const int n = directSearch(match, rows, text);
+                if (round == 1) {
+                    sql.push_back(msSince(start));
+                    rowCount += n;
+                }
+            }
+            if (round == 1) {
+                const Figures c = figuresOf(call);
+                const Figures s = figuresOf(sql);
+                std::printf("%-13s %6.0f | %7.2fms %7.2fms %6.2fms | %7.2fms %7.2fms\n", kind.name, rowCount / double(texts.size()), c.p50,
+                            c.p99, (cpuMsOf(server.pid()) - cpuBefore) / double(texts.size()), s.p50, s.p99);
+            }
+        }
+    }
+    const Memory memory = memoryOf(server.pid());
+    std::printf("\nserver memory: resident %.0f MB, peak %.0f MB\n", memory.residentMb, memory.peakMb);
+    match = QSqlQuery();
+    rows = QSqlQuery();
+    direct.close();
+    direct = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("direct"));
     return 0;
 }

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libqt6sql6-sqlite
+  libqt6sql6-sqlite libsqlite3-dev
   libgif-dev libcurl4-openssl-dev
   libboost-dev
   libsimdjson-dev

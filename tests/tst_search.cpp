@@ -674,11 +674,23 @@ void TestSearch::picturesAsStreams()
 
 void TestSearch::newAndCampaignLists()
 {
+    // More new and campaign stocks than a search shows: the lists have no cap, so none of them
+    // is left out (the lists go by name and date, so a cap would always drop the same ones).
+    // The flags are put back afterwards.
+    m_db->execScript({QStringLiteral("CREATE TABLE saved_flags AS SELECT id, is_new, new_since, campaign, campaign_price FROM stocks"),
+                      QStringLiteral("UPDATE stocks SET is_new = 1, new_since = COALESCE(new_since, '2026-02-01') WHERE id % 3 = 0"),
+                      QStringLiteral("UPDATE stocks SET campaign = 1, campaign_price = ROUND(list_price * 0.9, 2) "
+                                     "WHERE id % 3 = 1 AND ROUND(list_price * 0.9, 2) > 0 AND ROUND(list_price * 0.9, 2) < list_price")});
+    auto restore = qScopeGuard([this] {
+        m_db->execScript({QStringLiteral("UPDATE stocks SET (is_new, new_since, campaign, campaign_price) = "
+                                         "(SELECT is_new, new_since, campaign, campaign_price FROM saved_flags f WHERE f.id = stocks.id)"),
+                          QStringLiteral("DROP TABLE saved_flags")});
+    });
     test::signIn(*m_con, QStringLiteral("BAYI"));
     const MemTable fresh = m_proxy->YenilerVer2(1);
     const int newStocks = m_db->scalar(QStringLiteral("SELECT COUNT(*) FROM stocks WHERE is_new = 1 AND active = 1"))->toInt();
-    QVERIFY(newStocks > 0);
-    QCOMPARE(fresh.rowCount(), std::min(newStocks, kSearchCap));
+    QVERIFY(newStocks > kSearchCap);
+    QCOMPARE(fresh.rowCount(), newStocks);
     QString previous = QStringLiteral("9999");
     for (int r = 0; r < fresh.rowCount(); ++r) {
         QCOMPARE(number(fresh, r, "Y"), 1.0);
@@ -692,12 +704,17 @@ void TestSearch::newAndCampaignLists()
 
     const MemTable campaign = m_proxy->KampanyaliVer2(1, 3);
     const int campaignStocks = m_db->scalar(QStringLiteral("SELECT COUNT(*) FROM stocks WHERE campaign = 1 AND active = 1"))->toInt();
-    QCOMPARE(campaign.rowCount(), std::min(campaignStocks, kSearchCap));
+    QVERIFY(campaignStocks > kSearchCap);
+    QCOMPARE(campaign.rowCount(), campaignStocks);
     for (int r = 0; r < campaign.rowCount(); ++r) {
         QCOMPARE(number(campaign, r, "K"), 1.0);
         QCOMPARE(number(campaign, r, "FIYAT"), number(campaign, r, "KAMPFIYAT"));
         QVERIFY(number(campaign, r, "FIYAT") < number(campaign, r, "ESKIFIYAT"));
     }
+    // The tab badges count every one of them as well.
+    const MemTable badges = tableOf(m_proxy->BalonGetir(copyOf(sessionOf(QStringLiteral("BAYI")))));
+    QCOMPARE(int(badges.asInt(0, 1)), newStocks);
+    QCOMPARE(int(badges.asInt(0, 2)), campaignStocks);
     // Kind 4 and accounts outside campaigns: an empty list that still has its columns.
     const MemTable kind4 = m_proxy->KampanyaliVer2(1, 4);
     test::signIn(*m_con, QStringLiteral("BAYI4"));

@@ -21,6 +21,8 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <set>
+#include <random>
 #include <thread>
 
 using namespace vexor;
@@ -107,12 +109,17 @@ private slots:
     void folding();
     void stockPrices_data();
     void stockPrices();
+    void exactPricingRoundsLikeDecimalPricing_data();
+    void exactPricingRoundsLikeDecimalPricing();
+    void exactPricingOverManyPrices();
     void lineAmounts_data();
     void lineAmounts();
 
     void search_data();
     void search();
     void searchCapAndOrder();
+    void prefixSearchFindsWhatAScanFinds_data();
+    void prefixSearchFindsWhatAScanFinds();
     void indexingOneStockKeepsTheOrder();
 
     void transactionsRollBackOnException();
@@ -122,6 +129,7 @@ private slots:
     void databaseGoesWhileItsThreadsWait();
     void otherSchemaVersionsAreRefused();
     void upgradeHashesClearPasswords();
+    void upgradeRebuildsTheSearchIndex();
     void adminCommands();
 
     void seedHasIntegrity();
@@ -258,6 +266,126 @@ void TestStorage::stockPrices()
     QCOMPARE(p.listPrice, roundHalfAwayFromZero(listPrice, 2));
 }
 
+namespace {
+
+// The stock list prices as they were worked out before whole-kuruş arithmetic: in doubles,
+// each result rounded on its decimal digits. The exact arithmetic must agree with it.
+StockPrice decimalStockPrice(double listPrice, double campaignPrice, bool onCampaign, double vat, const Discounts &discounts)
+{
+    StockPrice p;
+    p.listPrice = roundHalfAwayFromZero(listPrice, 2);
+    p.campaign = onCampaign && campaignPrice > 0;
+    p.campaignPrice = p.campaign ? roundHalfAwayFromZero(campaignPrice, 2) : 0;
+    p.price = p.campaign ? p.campaignPrice : p.listPrice;
+    if (!p.campaign) {
+        for (size_t i = 0; i < 4; ++i)
+            p.discounts.rates[i] = discounts.rates[i] > 0 ? std::min(discounts.rates[i], 100.0) : 0;
+    }
+    double net = p.price;
+    for (double rate : p.discounts.rates)
+        net -= net * rate / 100;
+    p.netPrice = roundHalfAwayFromZero(net, 2);
+    p.vatIncluded = roundHalfAwayFromZero(p.netPrice * (1 + vat / 100), 2);
+    return p;
+}
+
+QString describePrice(double list, double campaign, bool onCampaign, double vat, const Discounts &d)
+{
+    return QStringLiteral("list %1 campaign %2 (%3) VAT %4 rates %5 %6 %7 %8")
+        .arg(list, 0, 'g', 17).arg(campaign, 0, 'g', 17).arg(onCampaign).arg(vat)
+        .arg(d.rates[0]).arg(d.rates[1]).arg(d.rates[2]).arg(d.rates[3]);
+}
+
+void compareWithDecimalPricing(double list, double campaign, bool onCampaign, double vat, const Discounts &d)
+{
+    const StockPrice exact = stockPrice(list, campaign, onCampaign, vat, d);
+    const StockPrice decimal = decimalStockPrice(list, campaign, onCampaign, vat, d);
+    const QString what = describePrice(list, campaign, onCampaign, vat, d);
+    QVERIFY2(exact.price == decimal.price, qPrintable(what));
+    QVERIFY2(exact.listPrice == decimal.listPrice, qPrintable(what));
+    QVERIFY2(exact.campaignPrice == decimal.campaignPrice, qPrintable(what));
+    QVERIFY2(exact.netPrice == decimal.netPrice,
+             qPrintable(what + QStringLiteral(": net %1, decimal %2").arg(exact.netPrice, 0, 'f', 4).arg(decimal.netPrice, 0, 'f', 4)));
+    QVERIFY2(exact.vatIncluded == decimal.vatIncluded,
+             qPrintable(what + QStringLiteral(": with VAT %1, decimal %2").arg(exact.vatIncluded, 0, 'f', 4).arg(decimal.vatIncluded, 0, 'f', 4)));
+    QVERIFY2(exact.discounts == decimal.discounts, qPrintable(what));
+}
+
+} // namespace
+
+void TestStorage::exactPricingRoundsLikeDecimalPricing_data()
+{
+    QTest::addColumn<double>("listPrice");
+    QTest::addColumn<double>("campaignPrice");
+    QTest::addColumn<bool>("onCampaign");
+    QTest::addColumn<double>("vat");
+    QTest::addColumn<QList<double>>("rates");
+
+    using L = QList<double>;
+    QTest::newRow("net lands on a half kuruş: 10.10 less 5 %") << 10.10 << 0.0 << false << 18.0 << L{5, 0, 0, 0};
+    QTest::newRow("one kuruş less half") << 0.01 << 0.0 << false << 18.0 << L{50, 0, 0, 0};
+    QTest::newRow("three kuruş less half") << 0.03 << 0.0 << false << 0.0 << L{50, 0, 0, 0};
+    QTest::newRow("VAT lands on a half kuruş") << 0.25 << 0.0 << false << 18.0 << L{0, 0, 0, 0};
+    QTest::newRow("VAT 1 % of a half lira") << 0.50 << 0.0 << false << 1.0 << L{0, 0, 0, 0};
+    QTest::newRow("VAT 8 on 10.05") << 10.05 << 0.0 << false << 8.0 << L{0, 0, 0, 0};
+    QTest::newRow("four successive rates") << 1234.56 << 0.0 << false << 20.0 << L{12.5, 7.25, 3.33, 0.01};
+    QTest::newRow("a third off a third") << 33.33 << 0.0 << false << 18.0 << L{33.33, 33.33, 0, 0};
+    QTest::newRow("rates that are halves") << 19.99 << 0.0 << false << 18.0 << L{2.5, 2.5, 2.5, 2.5};
+    QTest::newRow("whole price taken off") << 100.0 << 0.0 << false << 18.0 << L{100, 10, 0, 0};
+    QTest::newRow("rate above 100 and below 0") << 50.0 << 0.0 << false << 18.0 << L{-3, 150, 0, 0};
+    QTest::newRow("a price with three decimals") << 2.675 << 0.0 << false << 18.0 << L{10, 0, 0, 0};
+    QTest::newRow("a price of a half kuruş") << 1.005 << 0.0 << false << 0.0 << L{0, 0, 0, 0};
+    QTest::newRow("a rate with three decimals") << 100.0 << 0.0 << false << 18.0 << L{12.345, 0, 0, 0};
+    QTest::newRow("VAT with three decimals") << 100.0 << 0.0 << false << 18.125 << L{0, 0, 0, 0};
+    QTest::newRow("a large price") << 9999999999.99 << 0.0 << false << 20.0 << L{10, 5, 2, 1};
+    QTest::newRow("nothing costs nothing") << 0.0 << 0.0 << false << 18.0 << L{10, 0, 0, 0};
+    QTest::newRow("campaign price with VAT on a half") << 100.0 << 0.25 << true << 18.0 << L{10, 5, 0, 0};
+    QTest::newRow("campaign of three decimals") << 100.0 << 80.005 << true << 18.0 << L{0, 0, 0, 0};
+    QTest::newRow("account outside the campaign") << 10.10 << 8.0 << false << 18.0 << L{5, 0, 0, 0};
+}
+
+void TestStorage::exactPricingRoundsLikeDecimalPricing()
+{
+    QFETCH(double, listPrice);
+    QFETCH(double, campaignPrice);
+    QFETCH(bool, onCampaign);
+    QFETCH(double, vat);
+    QFETCH(QList<double>, rates);
+    Discounts d;
+    for (int i = 0; i < 4; ++i)
+        d.rates[size_t(i)] = rates[i];
+    compareWithDecimalPricing(listPrice, campaignPrice, onCampaign, vat, d);
+    if (QTest::currentTestFailed())
+        return;
+    // A list prepared once for many stocks prices them as the one-off call does.
+    const PreparedDiscounts prepared(d);
+    const StockPrice once = stockPrice(listPrice, campaignPrice, onCampaign, vat, d);
+    const StockPrice many = stockPrice(listPrice, campaignPrice, onCampaign, vat, prepared);
+    QCOMPARE(many.netPrice, once.netPrice);
+    QCOMPARE(many.vatIncluded, once.vatIncluded);
+    QCOMPARE(many.discountText, once.discountText);
+    QCOMPARE(many.combinedRate, once.combinedRate);
+}
+
+void TestStorage::exactPricingOverManyPrices()
+{
+    // Prices of every size in kuruş with the rates and VAT rates accounts and stocks have.
+    const double rates[] = {0, 1, 2.5, 3.33, 5, 7.5, 10, 12.5, 15, 17.25, 20, 25, 33.33, 40, 50, 66.67, 99.99};
+    const double vats[] = {0, 1, 8, 10, 18, 20};
+    std::mt19937 rng(20261212);
+    for (int i = 0; i < 200000; ++i) {
+        const qint64 kurus = qint64(rng() % 4 == 0 ? rng() % 1000 : rng() % 100000000);
+        Discounts d;
+        const int count = int(rng() % 5);
+        for (int r = 0; r < count; ++r)
+            d.rates[size_t(r)] = rates[rng() % std::size(rates)];
+        const bool campaign = rng() % 8 == 0;
+        compareWithDecimalPricing(double(kurus) / 100, campaign ? double(kurus / 2) / 100 : 0.0, campaign, vats[rng() % std::size(vats)], d);
+        if (QTest::currentTestFailed())
+            return;
+    }
+}
+
 void TestStorage::lineAmounts_data()
 {
     QTest::addColumn<double>("quantity");
@@ -386,6 +514,80 @@ void TestStorage::searchCapAndOrder()
     const std::vector<int> ten = findStocks(*m_demo, u"869", SearchScope::All, 10);
     QCOMPARE(ten, std::vector<int>(all.begin(), all.begin() + 10));
     QCOMPARE(int(findStocks(*m_demo, u"869", SearchScope::All, 100000).size()), kSearchCap);
+}
+
+void TestStorage::prefixSearchFindsWhatAScanFinds_data()
+{
+    // How the text is taken from stock 1234 of the demo catalogue: a column and how many of
+    // its first letters (0: all of it), or a fixed text.
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<int>("letters");
+    QTest::addColumn<QString>("fixed");
+    QTest::addColumn<bool>("anyMatch");
+
+    for (int n = 2; n <= 10; ++n)
+        QTest::addRow("code, first %d letters", n) << QStringLiteral("code") << n << QString() << true;
+    QTest::newRow("whole code") << QStringLiteral("code") << 0 << QString() << true;
+    QTest::newRow("barcode prefix every stock has") << QString() << 0 << QStringLiteral("8691") << true;
+    for (int n : {5, 6, 7, 9, 12})
+        QTest::addRow("barcode, first %d digits", n) << QStringLiteral("barcode") << n << QString() << true;
+    QTest::newRow("whole barcode") << QStringLiteral("barcode") << 0 << QString() << true;
+    QTest::newRow("maker code as written") << QStringLiteral("maker_code") << 0 << QString() << true;
+    QTest::newRow("OEM number as written") << QStringLiteral("oem_no") << 0 << QString() << true;
+    QTest::newRow("name, first word") << QStringLiteral("name") << 0 << QString() << true;
+    QTest::newRow("Turkish word in small letters") << QString() << 0 << QStringLiteral("balatası") << true;
+    QTest::newRow("Turkish word cut short") << QString() << 0 << QStringLiteral("amortis") << true;
+    QTest::newRow("Turkish capitals, two words") << QString() << 0 << QStringLiteral("FREN BALATASI") << true;
+    QTest::newRow("dotted capital İ") << QString() << 0 << QStringLiteral("BUJİ") << true;
+    QTest::newRow("one letter") << QString() << 0 << QStringLiteral("D") << true;
+    QTest::newRow("no such code") << QString() << 0 << QStringLiteral("QXZ-99") << false;
+    QTest::newRow("no such barcode") << QString() << 0 << QStringLiteral("8699999999999") << false;
+}
+
+void TestStorage::prefixSearchFindsWhatAScanFinds()
+{
+    QFETCH(QString, column);
+    QFETCH(int, letters);
+    QFETCH(QString, fixed);
+    QFETCH(bool, anyMatch);
+    QString text = fixed;
+    if (!column.isEmpty()) {
+        // Only the code's own column is named here, never text from outside the test.
+        text = m_demo->scalar(QStringLiteral("SELECT %1 FROM stocks WHERE id = 1234").arg(column))->toString();
+        if (column == QLatin1String("name"))
+            text = text.section(QLatin1Char(' '), 0, 0);
+        if (letters > 0)
+            text = text.left(letters);
+    }
+    QVERIFY(!text.isEmpty());
+    // The plain scan: every word of the text starts one of the words the stock is found by
+    // (a one-letter word is a whole word); several words may also start a code run together.
+    const SearchTerms terms = parseSearchText(text);
+    QString condition;
+    std::vector<QVariant> params;
+    for (const QString &word : terms.words) {
+        if (!condition.isEmpty())
+            condition += QStringLiteral(" AND ");
+        condition += QStringLiteral("(' ' || x.whole || ' ' || x.codes || ' ' || x.words || ' ') LIKE ?");
+        params.emplace_back(word.size() >= 2 ? QStringLiteral("%% %1%%").arg(word) : QStringLiteral("%% %1 %%").arg(word));
+    }
+    if (terms.words.size() > 1) {
+        condition = QLatin1Char('(') + condition + QStringLiteral(") OR (' ' || x.whole) LIKE ?");
+        params.emplace_back(QStringLiteral("%% %1%%").arg(terms.joined));
+    }
+    QSqlQuery q = m_demo->exec(QStringLiteral("SELECT s.id FROM stocks s JOIN (SELECT rowid AS rank, whole, codes, words FROM stock_search) x "
+                                              "ON x.rank = s.search_rank WHERE s.active = 1 AND (") + condition + QLatin1Char(')'),
+                               params);
+    std::set<int> scanned;
+    while (q.next())
+        scanned.insert(q.value(0).toInt());
+    const std::vector<int> found = findStocks(*m_demo, text);
+    const std::set<int> foundSet(found.begin(), found.end());
+    QCOMPARE(found.size(), foundSet.size());
+    QCOMPARE(int(found.size()), std::min(int(scanned.size()), kSearchCap));
+    for (int id : found)
+        QVERIFY2(scanned.contains(id), qPrintable(QStringLiteral("%1 found by \"%2\" but not by the scan").arg(id).arg(text)));
+    QVERIFY2(found.empty() != anyMatch, qPrintable(text));
 }
 
 void TestStorage::indexingOneStockKeepsTheOrder()
@@ -615,6 +817,48 @@ void TestStorage::upgradeHashesClearPasswords()
     db.reset();
     db = Database::open(path);
     QCOMPARE(stored(1), once);
+}
+
+void TestStorage::upgradeRebuildsTheSearchIndex()
+{
+    // A database of version 3 has an index with prefix lookups of 2 and 3 letters only. Opened
+    // by this server, it gets the index of today once, filled with every stock.
+    const QString path = m_dir.filePath(QStringLiteral("v3.db"));
+    std::vector<std::pair<QString, std::vector<int>>> expected;
+    {
+        auto db = Database::create(path);
+        DemoOptions options = smallDemo(11);
+        options.stocks = 300;
+        seedDemoData(*db, options);
+        for (const QString &text : {QStringLiteral("8691"), QStringLiteral("86910000"), QStringLiteral("balatası"), QStringLiteral("TKS-1"),
+                                    QStringLiteral("VXR-100"), QStringLiteral("amor"), QStringLiteral("QXZ")})
+            expected.emplace_back(text, findStocks(*db, text));
+        db->execScript({QStringLiteral("DROP TABLE stock_search"), QStringLiteral("DROP INDEX stocks_search_rank_active"),
+                        QStringLiteral("CREATE VIRTUAL TABLE stock_search USING fts5(whole, codes, words, detail = column, prefix = '2 3', "
+                                       "tokenize = 'unicode61 remove_diacritics 2')"),
+                        // An old index may be out of step with the stocks: only a rebuild mends that.
+                        QStringLiteral("INSERT INTO stock_search (rowid, whole, codes, words) SELECT search_rank, '', '', '' FROM stocks")});
+        writeSetting(*db, kSettingSchemaVersion, QStringLiteral("3"));
+    }
+    auto db = Database::open(path);
+    QCOMPARE(readSetting(*db, kSettingSchemaVersion), QString::number(kSchemaVersion));
+    const QString table = db->scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'stock_search'"))->toString();
+    QVERIFY2(table.contains(QStringLiteral("prefix = '2 3 4 5 6'")), qPrintable(table));
+    QCOMPARE(count(*db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'stocks_search_rank_active'")), 1);
+    QCOMPARE(count(*db, QStringLiteral("SELECT COUNT(*) FROM stock_search")), count(*db, QStringLiteral("SELECT COUNT(*) FROM stocks")));
+    // The index agrees with its rows, the prefix lookups included.
+    db->change(QStringLiteral("INSERT INTO stock_search (stock_search) VALUES ('integrity-check')"));
+    for (const auto &[text, ids] : expected) {
+        QVERIFY2(text == QLatin1String("QXZ") || !ids.empty(), qPrintable(text));
+        QCOMPARE(findStocks(*db, text), ids);
+    }
+    // Opened again, nothing is rebuilt: the index's rows keep their numbers.
+    const int first = count(*db, QStringLiteral("SELECT search_rank FROM stocks ORDER BY id LIMIT 1"));
+    db->change(QStringLiteral("UPDATE stocks SET search_rank = search_rank + 1 WHERE id = (SELECT MAX(id) FROM stocks)"));
+    db.reset();
+    db = Database::open(path);
+    QCOMPARE(count(*db, QStringLiteral("SELECT search_rank FROM stocks ORDER BY id LIMIT 1")), first);
+    QCOMPARE(count(*db, QStringLiteral("SELECT COUNT(*) FROM stocks s LEFT JOIN stock_search x ON x.rowid = s.search_rank WHERE x.rowid IS NULL")), 1);
 }
 
 void TestStorage::adminCommands()

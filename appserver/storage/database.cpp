@@ -6,11 +6,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlResult>
 #include <QThread>
 
 #include <algorithm>
 #include <atomic>
+#include <unordered_map>
+
+#include <sqlite3.h>
+#include <utility>
 
 namespace vexor {
 
@@ -40,10 +46,18 @@ struct Database::Registry
 
 struct Database::Connection
 {
+    struct Statement
+    {
+        QSqlQuery query;
+        bool inUse = false;
+    };
+
     std::shared_ptr<Registry> registry;
     quint64 serial = 0;
     QString name;
     int transactionDepth = 0;
+    // Database::cached(): by SQL text. Emptied before the connection closes.
+    std::unordered_map<QString, std::unique_ptr<Statement>> statements;
 };
 
 namespace {
@@ -72,8 +86,10 @@ struct ThreadConnections
 
     ~ThreadConnections()
     {
-        for (const auto &c : list)
+        for (const auto &c : list) {
+            c->statements.clear();
             c->registry->drop(c->name);
+        }
     }
 };
 
@@ -196,6 +212,14 @@ void Database::openConnection(Connection &c)
         if (!q.exec(QString::fromLatin1(pragma)))
             throw DatabaseError(describe(q, QString::fromLatin1(pragma)).toStdString());
     }
+    // Reading the file through a memory map instead of copying each page into every
+    // connection's own cache: the rows of a 500-row stock list lie on as many pages of a
+    // catalogue file of 700 MB (half a million stocks), and measured on that file the map
+    // takes about a third off reading them. The pages are the system's file cache, shared by
+    // all connections; 1 GiB covers such a catalogue whole.
+    const QString map = QStringLiteral("PRAGMA mmap_size = 1073741824");
+    if (!q.exec(map))
+        throw DatabaseError(describe(q, map).toStdString());
 }
 
 QSqlDatabase Database::connection()
@@ -210,6 +234,70 @@ QSqlQuery Database::prepare(const QString &sql)
     if (!q.prepare(sql))
         throw DatabaseError(describe(q, sql).toStdString());
     return q;
+}
+
+CachedStatement Database::cached(const QString &sql)
+{
+    Connection &c = threadConnection();
+    auto it = c.statements.find(sql);
+    if (it == c.statements.end())
+        it = c.statements.emplace(sql, std::make_unique<Connection::Statement>(Connection::Statement{prepare(sql), false})).first;
+    Connection::Statement &s = *it->second;
+    if (s.inUse)
+        return CachedStatement(nullptr, nullptr, prepare(sql));
+    s.inUse = true;
+    return CachedStatement(&s.query, &s.inUse, std::nullopt);
+}
+
+CachedStatement::CachedStatement(QSqlQuery *shared, bool *inUse, std::optional<QSqlQuery> own)
+    : m_shared(shared)
+    , m_inUse(inUse)
+    , m_own(std::move(own))
+{
+}
+
+CachedStatement::CachedStatement(CachedStatement &&other) noexcept
+    : m_shared(std::exchange(other.m_shared, nullptr))
+    , m_inUse(std::exchange(other.m_inUse, nullptr))
+    , m_own(std::move(other.m_own))
+    , m_raw(std::exchange(other.m_raw, nullptr))
+{
+    other.m_own.reset();
+}
+
+sqlite3_stmt *CachedStatement::sqliteStatement()
+{
+    if (!m_raw) {
+        // The driver hands its statement out as a QVariant of type "sqlite3_stmt*".
+        const QVariant handle = query().result() ? query().result()->handle() : QVariant();
+        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3_stmt*") == 0)
+            m_raw = *static_cast<sqlite3_stmt *const *>(handle.constData());
+        if (!m_raw)
+            throw DatabaseError(QStringLiteral("no SQLite statement behind [%1]").arg(query().lastQuery().simplified()).toStdString());
+    }
+    return m_raw;
+}
+
+CachedStatement::~CachedStatement()
+{
+    if (m_raw)
+        sqlite3_reset(m_raw);
+    if (m_shared) {
+        m_shared->finish();
+        *m_inUse = false;
+    }
+}
+
+QSqlQuery &CachedStatement::run(std::initializer_list<QVariant> params)
+{
+    Database::run(query(), params);
+    return query();
+}
+
+QSqlQuery &CachedStatement::run(const std::vector<QVariant> &params)
+{
+    Database::run(query(), params);
+    return query();
 }
 
 void Database::run(QSqlQuery &query, std::initializer_list<QVariant> params)

@@ -13,7 +13,11 @@
 #include <stdexcept>
 #include <vector>
 
+struct sqlite3_stmt;
+
 namespace vexor {
+
+class CachedStatement;
 
 // A failure of the database: the message names the statement and the driver's text. It is
 // meant for the server's log; the protocol endpoint answers a client with a generic error and
@@ -55,6 +59,12 @@ public:
     // Queries read forward only, which is all the server needs and the cheapest for SQLite.
     QSqlQuery prepare(const QString &sql);
 
+    // The statement prepared on this thread's connection the first time this SQL was asked for,
+    // for statements run on every call (a search, the rows of a stock list): parsing and
+    // planning them again each time is a measurable part of a call. While one holder still
+    // reads it, a second request for the same SQL gets a statement of its own.
+    CachedStatement cached(const QString &sql);
+
     // Runs a statement with positional parameters; returns the query for reading its rows.
     // A QString binds as text even when it is null; NULL is bound by an invalid QVariant().
     QSqlQuery exec(const QString &sql, std::initializer_list<QVariant> params = {});
@@ -93,6 +103,36 @@ private:
     // The connections of every thread; shared with the threads' own lists, which may outlive
     // the database.
     std::shared_ptr<Registry> m_registry;
+};
+
+// A statement of Database::cached(), held while its rows are read. Letting it go resets it, so
+// an unfinished read does not keep the reader's snapshot of the file open.
+class CachedStatement
+{
+public:
+    ~CachedStatement();
+    CachedStatement(CachedStatement &&other) noexcept;
+    CachedStatement(const CachedStatement &) = delete;
+    CachedStatement &operator=(const CachedStatement &) = delete;
+    CachedStatement &operator=(CachedStatement &&) = delete;
+
+    QSqlQuery &query() { return m_own ? *m_own : *m_shared; }
+    // The SQLite statement behind it, for reading many rows without a QVariant per value: bind,
+    // step and read it through SQLite's interface, never through query(). It is reset when the
+    // holder lets it go. Throws DatabaseError when the driver has none.
+    sqlite3_stmt *sqliteStatement();
+    // Runs it with these values (see Database::run).
+    QSqlQuery &run(std::initializer_list<QVariant> params);
+    QSqlQuery &run(const std::vector<QVariant> &params);
+
+private:
+    friend class Database;
+    CachedStatement(QSqlQuery *shared, bool *inUse, std::optional<QSqlQuery> own);
+
+    QSqlQuery *m_shared = nullptr;
+    bool *m_inUse = nullptr;
+    std::optional<QSqlQuery> m_own;
+    sqlite3_stmt *m_raw = nullptr;
 };
 
 // A transaction on this thread's connection: BEGIN on construction, commit() to keep the

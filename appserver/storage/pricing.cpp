@@ -8,6 +8,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <optional>
 
 namespace vexor {
 
@@ -21,6 +22,32 @@ double round2(double value)
 double effectiveRate(double rate)
 {
     return gecerliIndirimOrani(rate);
+}
+
+// `value` in whole hundredths when it has at most two decimals (as the double nearest to
+// them: 12.34 is 1234, 2.675 is not exact).
+std::optional<qint64> hundredthsOf(double value)
+{
+    if (!std::isfinite(value) || std::fabs(value) > 1e13)
+        return std::nullopt;
+    const qint64 h = std::llround(value * 100);
+    if (double(h) / 100 != value)
+        return std::nullopt;
+    return h;
+}
+
+// numerator / denominator (denominator > 0) rounded to a whole number, halves away from zero.
+qint64 divideRounded(__int128 numerator, __int128 denominator)
+{
+    const bool negative = numerator < 0;
+    const __int128 magnitude = negative ? -numerator : numerator;
+    const __int128 q = (2 * magnitude + denominator) / (2 * denominator);
+    return qint64(negative ? -q : q);
+}
+
+double kurusToDouble(qint64 kurus)
+{
+    return double(kurus) / 100;
 }
 
 QString rateText(double rate)
@@ -80,25 +107,63 @@ LineAmounts lineAmounts(double quantity, double unitPrice, const Discounts &disc
     return a;
 }
 
-StockPrice stockPrice(double listPrice, double campaignPrice, bool onCampaign, double vatRate,
-                      const Discounts &accountDiscounts)
+PreparedDiscounts::PreparedDiscounts(const Discounts &accountDiscounts)
 {
-    StockPrice p;
-    p.listPrice = round2(listPrice);
-    p.campaign = onCampaign && campaignPrice > 0;
-    if (p.campaign) {
-        p.campaignPrice = round2(campaignPrice);
-        p.price = p.campaignPrice;
-    } else {
-        p.price = p.listPrice;
-        for (size_t i = 0; i < p.discounts.rates.size(); ++i)
-            p.discounts.rates[i] = effectiveRate(accountDiscounts.rates[i]);
+    for (size_t i = 0; i < applied.rates.size(); ++i) {
+        applied.rates[i] = effectiveRate(accountDiscounts.rates[i]);
+        const auto h = hundredthsOf(applied.rates[i]);
+        exact = exact && h.has_value();
+        hundredths[i] = h.value_or(0);
     }
-    p.combinedRate = combinedRate(p.discounts);
-    p.discountText = discountText(p.discounts, p.campaign);
+    combinedRate = vexor::combinedRate(applied);
+    text = discountText(applied);
+}
+
+StockPrice stockPrice(double listPrice, double campaignPrice, bool onCampaign, double vatRate,
+                      const PreparedDiscounts &accountDiscounts)
+{
+    static const PreparedDiscounts none;
+    StockPrice p;
+    p.campaign = onCampaign && campaignPrice > 0;
+    const PreparedDiscounts &d = p.campaign ? none : accountDiscounts;
+    p.discounts = d.applied;
+    p.combinedRate = d.combinedRate;
+    p.discountText = p.campaign ? discountText(d.applied, true) : d.text;
+
+    const auto list = hundredthsOf(listPrice);
+    const auto campaign = p.campaign ? hundredthsOf(campaignPrice) : std::optional<qint64>(0);
+    const auto vat = hundredthsOf(vatRate);
+    if (list && campaign && vat && d.exact) {
+        // Kuruş: the net price is price x (10000 - rate) / 10000 for each rate, rounded once.
+        const qint64 price = p.campaign ? *campaign : *list;
+        __int128 numerator = price;
+        __int128 denominator = 1;
+        for (qint64 rate : d.hundredths) {
+            if (rate > 0) {
+                numerator *= 10000 - rate;
+                denominator *= 10000;
+            }
+        }
+        const qint64 net = divideRounded(numerator, denominator);
+        p.listPrice = kurusToDouble(*list);
+        p.campaignPrice = kurusToDouble(*campaign);
+        p.price = kurusToDouble(price);
+        p.netPrice = kurusToDouble(net);
+        p.vatIncluded = kurusToDouble(divideRounded(__int128(net) * (10000 + *vat), 10000));
+        return p;
+    }
+    p.listPrice = round2(listPrice);
+    p.campaignPrice = p.campaign ? round2(campaignPrice) : 0;
+    p.price = p.campaign ? p.campaignPrice : p.listPrice;
     p.netPrice = round2(applyDiscounts(p.price, p.discounts));
     p.vatIncluded = round2(p.netPrice * (1 + vatRate / 100));
     return p;
+}
+
+StockPrice stockPrice(double listPrice, double campaignPrice, bool onCampaign, double vatRate,
+                      const Discounts &accountDiscounts)
+{
+    return stockPrice(listPrice, campaignPrice, onCampaign, vatRate, PreparedDiscounts(accountDiscounts));
 }
 
 const Discounts &AccountPricing::forBrand(int brandId) const

@@ -65,9 +65,27 @@ struct StockPrice
     bool campaign = false;    // K
 };
 
+// One account's discounts made ready for pricing many stocks: what depends on the discounts
+// alone (the rates as applied, their combined rate and text) is worked out once, and the rates
+// are kept as whole hundredths of a percent for the arithmetic in kuruş below.
+struct PreparedDiscounts
+{
+    explicit PreparedDiscounts(const Discounts &accountDiscounts = {});
+
+    Discounts applied;           // the rates as they apply (zero or less: 0, above 100: 100)
+    double combinedRate = 0;
+    QString text;
+    std::array<qint64, 4> hundredths{}; // the applied rates x 100
+    bool exact = true;           // every rate has at most two decimals
+};
+
 // A stock on campaign (when the account takes part in campaigns) costs its campaign price
 // with no further discount; any other stock costs its list price less the account's
-// discounts. Net and VAT-inclusive prices are rounded to two decimals.
+// discounts. Net and VAT-inclusive prices are rounded to two decimals, halves away from zero.
+// Prices and rates of at most two decimals (all the database holds) are worked out exactly in
+// whole kuruş; others take the slower decimal rounding of formats.h, with the same result.
+StockPrice stockPrice(double listPrice, double campaignPrice, bool onCampaign, double vatRate,
+                      const PreparedDiscounts &accountDiscounts);
 StockPrice stockPrice(double listPrice, double campaignPrice, bool onCampaign, double vatRate,
                       const Discounts &accountDiscounts);
 

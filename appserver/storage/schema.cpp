@@ -2,12 +2,31 @@
 
 #include "database.h"
 #include "passwords.h"
+#include "search.h"
 
 namespace vexor {
 
 // Column comments name the wire columns the client reads from them (docs/server.md has the
 // whole mapping). Money is NUMERIC(15,2) and kept rounded to two decimals by the server;
 // quantities are NUMERIC(15,3); rates in percent are NUMERIC(5,2).
+// The search index. Prefixes of 2 to 6 letters have lookups of their own: without one, a short
+// prefix that thousands of codes share ("8691", the start of every barcode) walks every one
+// of those codes. From 7 letters on, few enough codes share a prefix to walk them. Changing
+// this needs a schema version whose upgrade rebuilds the index (see ensureSchema).
+static QString stockSearchTable()
+{
+    return QStringLiteral(R"(CREATE VIRTUAL TABLE stock_search USING fts5(
+            whole, codes, words, detail = column, prefix = '2 3 4 5 6',
+            tokenize = 'unicode61 remove_diacritics 2'))");
+}
+
+// A search finds the index's rows of active stocks through this index alone: it holds the
+// stock's number too, so a match costs no visit to the stock's own row.
+static QString stockSearchRankOfActive()
+{
+    return QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS stocks_search_rank_active ON stocks(search_rank) WHERE active = 1");
+}
+
 QStringList schemaStatements()
 {
     return {
@@ -147,15 +166,14 @@ QStringList schemaStatements()
         QStringLiteral("CREATE INDEX stocks_campaign ON stocks(sort_key) WHERE campaign = 1"),
         QStringLiteral("CREATE INDEX stocks_sort ON stocks(sort_key, id)"),
         QStringLiteral("CREATE UNIQUE INDEX stocks_search_rank ON stocks(search_rank)"),
+        stockSearchRankOfActive(),
         QStringLiteral("CREATE INDEX stocks_brand ON stocks(brand_id)"),
         QStringLiteral("CREATE INDEX stocks_department ON stocks(department_id)"),
         // The search index: one row per stock, under the stock's search_rank, so that the index
         // hands out its matches in name order and a search stops at its cap. `whole` holds every code
         // folded with its separators removed, `codes` the parts of the codes that have several,
         // `words` the name, other name, brand, model and groups folded. See storage/search.h.
-        QStringLiteral(R"(CREATE VIRTUAL TABLE stock_search USING fts5(
-            whole, codes, words, detail = column, prefix = '2 3',
-            tokenize = 'unicode61 remove_diacritics 2'))"),
+        stockSearchTable(),
 
         QStringLiteral(R"(CREATE TABLE account_discounts (
             id INTEGER PRIMARY KEY,
@@ -499,6 +517,19 @@ void ensureSchema(Database &db)
                 db.change(QStringLiteral("UPDATE users SET password = ? WHERE id = ?"), {hashPassword(password), id});
             writeSetting(db, kSettingSchemaVersion, QStringLiteral("3"));
             version = QStringLiteral("3");
+        }
+        tx.commit();
+    }
+    if (version == QLatin1String("3")) {
+        // Version 4 has prefix lookups of up to 6 letters in the search index and an index of
+        // the ranks of active stocks: the search index is made anew, once.
+        Transaction tx(db);
+        version = readSetting(db, kSettingSchemaVersion);
+        if (version == QLatin1String("3")) {
+            db.execScript({QStringLiteral("DROP TABLE stock_search"), stockSearchTable(), stockSearchRankOfActive()});
+            rebuildSearchIndex(db);
+            writeSetting(db, kSettingSchemaVersion, QStringLiteral("4"));
+            version = QStringLiteral("4");
         }
         tx.commit();
     }

@@ -4,10 +4,12 @@
 
 #include "common/turkish.h"
 
-#include <QHash>
+#include <sqlite3.h>
+
 
 #include <algorithm>
 #include <limits>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace vexor {
@@ -73,9 +75,9 @@ std::vector<int> matchingIds(Database &db, const QString &match, int limit)
     // The index's rows are numbered in name order, so it hands out matches already sorted and
     // the query stops at the limit instead of sorting every match.
     std::vector<int> ids;
-    QSqlQuery q = db.exec(QStringLiteral("SELECT s.id FROM stock_search JOIN stocks s ON s.search_rank = stock_search.rowid "
-                                         "WHERE stock_search MATCH ? AND s.active = 1 ORDER BY stock_search.rowid LIMIT ?"),
-                          {match, limit});
+    CachedStatement statement = db.cached(QStringLiteral("SELECT s.id FROM stock_search JOIN stocks s ON s.search_rank = stock_search.rowid "
+                                                         "WHERE stock_search MATCH ? AND s.active = 1 ORDER BY stock_search.rowid LIMIT ?"));
+    QSqlQuery &q = statement.run({match, limit});
     while (q.next())
         ids.push_back(q.value(0).toInt());
     return ids;
@@ -215,8 +217,10 @@ void rebuildSearchIndex(Database &db)
     // much cheaper than half a million inserts in random order.
     db.execScript({QStringLiteral("DELETE FROM stock_search"),
                    QStringLiteral("DROP INDEX stocks_search_rank"),
+                   QStringLiteral("DROP INDEX IF EXISTS stocks_search_rank_active"),
                    QStringLiteral("UPDATE stocks SET search_rank = (SELECT r.search_rank FROM temp.search_rows r WHERE r.id = stocks.id)"),
                    QStringLiteral("CREATE UNIQUE INDEX stocks_search_rank ON stocks(search_rank)"),
+                   QStringLiteral("CREATE UNIQUE INDEX stocks_search_rank_active ON stocks(search_rank) WHERE active = 1"),
                    QStringLiteral("INSERT INTO stock_search (rowid, whole, codes, words) "
                                   "SELECT search_rank, whole, codes, words FROM temp.search_rows ORDER BY search_rank"),
                    // Emptied rather than dropped: SQLite refuses to drop a table while the caller
@@ -252,91 +256,120 @@ std::vector<int> findStocks(Database &db, QStringView text, SearchScope scope, i
 std::vector<int> newStockIds(Database &db)
 {
     return idsOf(db.exec(QStringLiteral("SELECT id FROM stocks WHERE is_new = 1 AND active = 1 "
-                                        "ORDER BY new_since DESC, sort_key, id LIMIT ?"),
-                         {kSearchCap}));
+                                        "ORDER BY new_since DESC, sort_key, id")));
 }
 
 std::vector<int> campaignStockIds(Database &db)
 {
     return idsOf(db.exec(QStringLiteral("SELECT id FROM stocks WHERE campaign = 1 AND active = 1 "
-                                        "ORDER BY sort_key, id LIMIT ?"),
-                         {kSearchCap}));
+                                        "ORDER BY sort_key, id")));
+}
+
+int newStockCount(Database &db)
+{
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM stocks WHERE is_new = 1 AND active = 1")).value_or(0).toInt();
+}
+
+int campaignStockCount(Database &db)
+{
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM stocks WHERE campaign = 1 AND active = 1")).value_or(0).toInt();
 }
 
 std::vector<StockRow> loadStockRows(Database &db, const std::vector<int> &ids, const AccountPricing &pricing)
 {
-    QHash<int, StockRow> byId;
-    byId.reserve(qsizetype(ids.size()));
-    constexpr size_t kChunk = 250;
-    for (size_t from = 0; from < ids.size(); from += kChunk) {
-        const size_t count = std::min(kChunk, ids.size() - from);
-        QString marks = QStringLiteral("?");
-        for (size_t i = 1; i < count; ++i)
-            marks += QStringLiteral(",?");
-        // ALINANSIPARIS counts the open balances of every account's orders; the partial index
-        // order_lines_open keeps that to the few open lines of each stock.
-        QSqlQuery q = db.prepare(QStringLiteral(
-            "SELECT s.id, s.barcode, s.barcode_no, s.name, s.other_name, s.code, s.maker_code, s.oem_no, "
-            "s.oem1, s.oem2, s.oem3, s.oem4, s.dp_code, s.p_code, s.special_code, s.unit, s.brand_id, b.name, "
-            "s.model, g.name, COALESCE(mg.name, ''), d.name, s.colour, s.size, s.vat_rate, s.list_price, "
-            "s.campaign, s.campaign_price, s.quantity, s.incoming, s.status, s.is_new, "
-            "CASE WHEN s.picture_id IS NULL THEN 0 ELSE 1 END, "
-            "(SELECT COALESCE(SUM(l.quantity - l.delivered - l.cancelled), 0) FROM order_lines l "
-            " WHERE l.stock_id = s.id AND l.delivered + l.cancelled < l.quantity) "
-            "FROM stocks s JOIN brands b ON b.id = s.brand_id JOIN product_groups g ON g.id = s.group_id "
-            "LEFT JOIN product_groups mg ON mg.id = g.parent_id JOIN departments d ON d.id = s.department_id "
-            "WHERE s.id IN (") + marks + QLatin1Char(')'));
-        std::vector<QVariant> params;
-        params.reserve(count);
-        for (size_t i = 0; i < count; ++i)
-            params.emplace_back(ids[from + i]);
-        Database::run(q, params);
-        while (q.next()) {
-            StockRow r;
-            int c = 0;
-            r.id = q.value(c++).toInt();
-            r.barcode = q.value(c++).toString();
-            r.barcodeNo = q.value(c++).toInt();
-            r.name = q.value(c++).toString();
-            r.otherName = q.value(c++).toString();
-            r.code = q.value(c++).toString();
-            r.makerCode = q.value(c++).toString();
-            r.oemNo = q.value(c++).toString();
-            for (QString &oem : r.oem)
-                oem = q.value(c++).toString();
-            r.dpCode = q.value(c++).toString();
-            r.pCode = q.value(c++).toString();
-            r.specialCode = q.value(c++).toString();
-            r.unit = q.value(c++).toString();
-            r.brandId = q.value(c++).toInt();
-            r.brand = q.value(c++).toString();
-            r.model = q.value(c++).toString();
-            r.subGroup = q.value(c++).toString();
-            r.mainGroup = q.value(c++).toString();
-            r.department = q.value(c++).toString();
-            r.colour = q.value(c++).toString();
-            r.size = q.value(c++).toString();
-            r.vatRate = q.value(c++).toDouble();
-            const double listPrice = q.value(c++).toDouble();
-            const bool campaign = q.value(c++).toInt() != 0;
-            const double campaignPrice = q.value(c++).toDouble();
-            r.quantity = q.value(c++).toDouble();
-            r.incoming = q.value(c++).toDouble();
-            r.status = q.value(c++).toInt();
-            r.isNew = q.value(c++).toInt() != 0;
-            r.hasPicture = q.value(c++).toInt() != 0;
-            r.openOrders = q.value(c++).toDouble();
-            r.price = stockPrice(listPrice, campaignPrice, campaign && pricing.campaigns, r.vatRate,
-                                 pricing.forBrand(r.brandId));
-            byId.insert(r.id, std::move(r));
-        }
+    if (ids.empty())
+        return {};
+    // The numbers go in as one JSON array, so the statement has one parameter whatever their
+    // count and is prepared once per connection (json_each is SQLite's; PostgreSQL has
+    // json_array_elements_text WITH ORDINALITY). Each row comes with its place in the array and
+    // goes there, which is cheaper than having SQLite sort whole rows.
+    QByteArray list;
+    list.reserve(qsizetype(ids.size() * 8 + 2));
+    list += '[';
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (i > 0)
+            list += ',';
+        list += QByteArray::number(ids[i]);
     }
+    list += ']';
+    // ALINANSIPARIS counts the open balances of every account's orders; the partial index
+    // order_lines_open keeps that to the few open lines of each stock.
+    CachedStatement statement = db.cached(QStringLiteral(
+        "SELECT j.key, s.id, s.barcode, s.barcode_no, s.name, s.other_name, s.code, s.maker_code, s.oem_no, "
+        "s.oem1, s.oem2, s.oem3, s.oem4, s.dp_code, s.p_code, s.special_code, s.unit, s.brand_id, b.name, "
+        "s.model, g.name, COALESCE(mg.name, ''), d.name, s.colour, s.size, s.vat_rate, s.list_price, "
+        "s.campaign, s.campaign_price, s.quantity, s.incoming, s.status, s.is_new, "
+        "CASE WHEN s.picture_id IS NULL THEN 0 ELSE 1 END, "
+        "(SELECT COALESCE(SUM(l.quantity - l.delivered - l.cancelled), 0) FROM order_lines l "
+        " WHERE l.stock_id = s.id AND l.delivered + l.cancelled < l.quantity) "
+        "FROM json_each(?) j CROSS JOIN stocks s ON s.id = j.value JOIN brands b ON b.id = s.brand_id "
+        "JOIN product_groups g ON g.id = s.group_id LEFT JOIN product_groups mg ON mg.id = g.parent_id "
+        "JOIN departments d ON d.id = s.department_id"));
+    // Read through SQLite itself: a QVariant and a UTF-16 copy of every value cost more than
+    // the statement, and the texts go out as UTF-8 anyway.
+    sqlite3_stmt *q = statement.sqliteStatement();
+    sqlite3_reset(q);
+    if (sqlite3_bind_text(q, 1, list.constData(), int(list.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+        throw DatabaseError(QStringLiteral("cannot bind the stock numbers: %1").arg(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(q)))).toStdString());
+    auto text = [q](int column) {
+        const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(q, column));
+        return bytes ? std::string(bytes, size_t(sqlite3_column_bytes(q, column))) : std::string();
+    };
+    // The account's discounts are worked out once per brand, not once per row.
+    std::unordered_map<int, PreparedDiscounts> discounts;
+    std::vector<StockRow> placed(ids.size());
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(q)) == SQLITE_ROW) {
+        const sqlite3_int64 place = sqlite3_column_int64(q, 0);
+        if (place < 0 || size_t(place) >= placed.size())
+            continue;
+        StockRow &r = placed[size_t(place)];
+        int c = 1;
+        r.id = sqlite3_column_int(q, c++);
+        r.barcode = text(c++);
+        r.barcodeNo = sqlite3_column_int(q, c++);
+        r.name = text(c++);
+        r.otherName = text(c++);
+        r.code = text(c++);
+        r.makerCode = text(c++);
+        r.oemNo = text(c++);
+        for (std::string &oem : r.oem)
+            oem = text(c++);
+        r.dpCode = text(c++);
+        r.pCode = text(c++);
+        r.specialCode = text(c++);
+        r.unit = text(c++);
+        r.brandId = sqlite3_column_int(q, c++);
+        r.brand = text(c++);
+        r.model = text(c++);
+        r.subGroup = text(c++);
+        r.mainGroup = text(c++);
+        r.department = text(c++);
+        r.colour = text(c++);
+        r.size = text(c++);
+        r.vatRate = sqlite3_column_double(q, c++);
+        const double listPrice = sqlite3_column_double(q, c++);
+        const bool campaign = sqlite3_column_int(q, c++) != 0;
+        const double campaignPrice = sqlite3_column_double(q, c++);
+        r.quantity = sqlite3_column_double(q, c++);
+        r.incoming = sqlite3_column_double(q, c++);
+        r.status = sqlite3_column_int(q, c++);
+        r.isNew = sqlite3_column_int(q, c++) != 0;
+        r.hasPicture = sqlite3_column_int(q, c++) != 0;
+        r.openOrders = sqlite3_column_double(q, c++);
+        auto brand = discounts.find(r.brandId);
+        if (brand == discounts.end())
+            brand = discounts.emplace(r.brandId, PreparedDiscounts(pricing.forBrand(r.brandId))).first;
+        r.price = stockPrice(listPrice, campaignPrice, campaign && pricing.campaigns, r.vatRate, brand->second);
+    }
+    if (step != SQLITE_DONE)
+        throw DatabaseError(QStringLiteral("reading stock rows: %1").arg(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(q)))).toStdString());
+    // Numbers without a stock (id 0 never is one) are left out.
     std::vector<StockRow> rows;
     rows.reserve(ids.size());
-    for (int id : ids) {
-        auto it = byId.find(id);
-        if (it != byId.end())
-            rows.push_back(std::move(*it));
+    for (StockRow &r : placed) {
+        if (r.id != 0)
+            rows.push_back(std::move(r));
     }
     return rows;
 }

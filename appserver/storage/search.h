@@ -6,15 +6,16 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <string>
 #include <vector>
 
 namespace vexor {
 
 class Database;
 
-// How many rows one search (or one list of new or campaign stocks) answers with at most. A
-// text that matches more stocks gets the first ones in the order below; the user narrows the
-// text to see the rest.
+// How many rows one search answers with at most. A text that matches more stocks gets the
+// first ones in the order below (stocks whose code is the text come first); the user narrows
+// the text to see the rest. The lists of new and campaign stocks have no cap.
 inline constexpr int kSearchCap = 500;
 // A search text is read up to this many words of at most this many letters each; the rest is
 // ignored (a pasted page of text costs no more than a short one).
@@ -74,35 +75,38 @@ void rebuildSearchIndex(Database &db);
 std::vector<int> findStocks(Database &db, QStringView text, SearchScope scope = SearchScope::All,
                             int limit = kSearchCap);
 
-// Numbers of the new stocks (newest first) and of the stocks on campaign (by name), at most
-// kSearchCap.
+// Numbers of all new stocks (newest first) and of all stocks on campaign (by name).
 std::vector<int> newStockIds(Database &db);
 std::vector<int> campaignStockIds(Database &db);
+// How many there are of each, for the tabs' counts.
+int newStockCount(Database &db);
+int campaignStockCount(Database &db);
 
-// One stock as the stock lists show it, with the prices of one account.
+// One stock as the stock lists show it, with the prices of one account. Texts are UTF-8, as
+// the database holds them and the table encoder writes them.
 struct StockRow
 {
     int id = 0;
-    QString barcode;
+    std::string barcode;
     int barcodeNo = 0;
-    QString name;
-    QString otherName;
-    QString code;
-    QString makerCode;
-    QString oemNo;
-    QString oem[4];
-    QString dpCode;
-    QString pCode;
-    QString specialCode;
-    QString unit;
+    std::string name;
+    std::string otherName;
+    std::string code;
+    std::string makerCode;
+    std::string oemNo;
+    std::string oem[4];
+    std::string dpCode;
+    std::string pCode;
+    std::string specialCode;
+    std::string unit;
     int brandId = 0;
-    QString brand;
-    QString model;
-    QString subGroup;
-    QString mainGroup;
-    QString department;
-    QString colour;
-    QString size;
+    std::string brand;
+    std::string model;
+    std::string subGroup;
+    std::string mainGroup;
+    std::string department;
+    std::string colour;
+    std::string size;
     double vatRate = 0;
     double quantity = 0;     // KALAN
     double incoming = 0;     // VERILENSIPARIS
