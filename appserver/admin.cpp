@@ -380,15 +380,20 @@ int enrollMachine(Database &db, const QString &machine, const QString &userName)
 {
     const QString id = machineIdFor(machine);
     const QString name = userName.trimmed().toUpper();
+    // One write transaction from the start: a read left open before the write would fail at
+    // once, instead of waiting, when a running server commits in between (a log-in).
+    Transaction tx(db);
     QSqlQuery user = db.exec(QStringLiteral("SELECT id, kind FROM users WHERE name = ?"), {name});
     if (!user.next())
         throw std::runtime_error(QStringLiteral("there is no user %1").arg(name).toStdString());
     const int userId = user.value(0).toInt();
     const int kind = user.value(1).toInt();
+    user.finish();
     db.change(QStringLiteral("INSERT INTO machines (machine_id, user_id, enrolled_at) VALUES (?, ?, ?) "
                              "ON CONFLICT (machine_id) DO UPDATE SET user_id = excluded.user_id, enrolled_at = excluded.enrolled_at, "
                              "last_login_at = NULL"),
               {id, userId, isoDateTime(QDateTime::currentDateTime())});
+    tx.commit();
     return kind;
 }
 
