@@ -172,6 +172,16 @@ int fiyatBilgisiGenisligi(const MemTable &table, const QFont &font)
     return widest + 2 * kFiyatBilgisiKenari + 2;
 }
 
+int enGenisYazi(const MemTable &table, const QString &field, const QFont &font)
+{
+    const int column = table.fieldIndex(field);
+    const QFontMetrics metrics(font);
+    int widest = 0;
+    for (int row = 0; column >= 0 && row < table.rowCount(); ++row)
+        widest = std::max(widest, metrics.horizontalAdvance(table.asString(row, column)));
+    return widest + 2 * kFiyatBilgisiKenari + 2;
+}
+
 StokGenislikPlani stokGenislikPlani(int pencereGenisligi, int gridGenisligi, const std::vector<StokKolonu> &kolonlar,
                                     const QStringList &gizliKalir)
 {
@@ -286,10 +296,15 @@ void stokGenislikKuraliniUygula(GridView &grid, int pencereGenisligi, const QStr
     if (plan.dar && grid.table() && grid.rowCount() > 0) {
         std::vector<int> enAz;
         enAz.reserve(kolonlar.size());
-        for (const StokKolonu &k : kolonlar)
-            enAz.push_back(k.alan == kFiyatBilgisiAlani
-                               ? std::max(grid.captionWidth(k.alan), fiyatBilgisiGenisligi(*grid.table(), grid.treeView()->font()))
-                               : grid.captionWidth(k.alan));
+        for (const StokKolonu &k : kolonlar) {
+            int least = grid.captionWidth(k.alan);
+            if (k.alan == kFiyatBilgisiAlani)
+                least = std::max(least, fiyatBilgisiGenisligi(*grid.table(), grid.treeView()->font()));
+            // A barcode cut short is another number: its column keeps every digit.
+            else if (k.alan == u"BARKOD"_s)
+                least = std::max(least, enGenisYazi(*grid.table(), k.alan, grid.treeView()->font()));
+            enAz.push_back(least);
+        }
         stokDarDuzeniSigdir(plan, kolonlar, enAz, grid.width());
     }
     grid.beginUpdate();

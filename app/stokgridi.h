@@ -80,6 +80,9 @@ FiyatBilgisiDegerleri fiyatBilgisiDegerleri(const MemTable &table, int row);
 // and the margins it is drawn within. The largest amounts make the widest lines.
 int fiyatBilgisiGenisligi(const MemTable &table, const QFont &font);
 
+// The width the widest text of `field` in `table` needs in `font`, with the cell's margins.
+int enGenisYazi(const MemTable &table, const QString &field, const QFont &font);
+
 // ---- Width rule
 
 inline constexpr int kStokDarPencere = 1152;  // this wide or narrower: the narrow layout

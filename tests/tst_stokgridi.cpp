@@ -59,7 +59,7 @@ MemTable stokSonucu(const Fiyatlar &fiyatlar)
     for (const std::array<double, 4> &f : fiyatlar) {
         const int r = t.appendRow();
         t.setValue(r, 0, 1);
-        t.setValue(r, 1, u"8690000%1"_s.arg(r));
+        t.setValue(r, 1, u"869100034595%1"_s.arg(r));  // a whole thirteen-digit barcode
         t.setValue(r, 2, u"FREN BALATASI ÖN TAKIM %1"_s.arg(r));
         t.setValue(r, 3, u"VEXOR"_s);
         t.setValue(r, 4, u"DOBLO 1.3 MJT"_s);
@@ -521,6 +521,13 @@ void TstStokGridi::narrowLayoutReads()
             const int need = metrics.horizontalAdvance(line) + 2 * kFiyatBilgisiKenari;
             QVERIFY2(need <= fb, qPrintable(u"\"%1\" needs %2 of %3"_s.arg(line).arg(need).arg(fb)));
         }
+    }
+    // Every digit of a barcode is shown: one cut short reads as another number.
+    const int barkod = grid.columnWidth(u"BARKOD"_s);
+    for (int row = 0; row < stok.rowCount(); ++row) {
+        const QString code = stok.asString(row, stok.fieldIndex(u"BARKOD"_s));
+        const int need = metrics.horizontalAdvance(code) + 2 * kFiyatBilgisiKenari;
+        QVERIFY2(need <= barkod, qPrintable(u"\"%1\" needs %2 of %3"_s.arg(code).arg(need).arg(barkod)));
     }
     QTreeView *tree = grid.treeView();
     const QFontMetrics headerMetrics(tree->header()->font());

@@ -516,22 +516,32 @@ void TstStokSekmesi::widthRuleOnTheWindow()
         return;
     }
     // Narrow, with rows: "Fiyat Bilgisi" at least 150 and wide enough for its amounts, every
-    // caption in full, no column wider than the plain unit gives it, everything inside the grid.
+    // caption in full, every barcode whole, no other column wider than the plain unit gives it,
+    // everything inside the grid.
     const int plainUnit = (grid->width() - 30) / 19;
     const int fb = grid->columnWidth(kFiyatBilgisiAlani);
     QVERIFY(fb >= 150);
     QVERIFY(fb >= fiyatBilgisiGenisligi(form->stokSekmesi->stok, grid->treeView()->font()));
     int total = 0;
+    bool atLeast = true;
     for (const GridColumn &c : grid->columns()) {
         if (!grid->isColumnShown(c.field))
             continue;
         const int w = grid->columnWidth(c.field);
         QVERIFY2(w >= grid->captionWidth(c.field), qPrintable(c.field));
+        // The barcode column holds its widest barcode whole, even past the plain unit.
+        const int content = c.field == u"BARKOD"_s ? enGenisYazi(form->stokSekmesi->stok, c.field, grid->treeView()->font()) : 0;
+        if (c.field == u"BARKOD"_s)
+            QVERIFY2(w >= content, qPrintable(c.field));
         if (c.field != kFiyatBilgisiAlani)
-            QVERIFY2(w <= std::max(c.weight * plainUnit, grid->captionWidth(c.field)), qPrintable(c.field));
+            QVERIFY2(w <= std::max({c.weight * plainUnit, grid->captionWidth(c.field), content}), qPrintable(c.field));
+        const bool fixed = c.field == kFiyatBilgisiAlani || c.field.startsWith(u"OEM"_s);
+        atLeast = atLeast && (fixed || w == std::max(grid->captionWidth(c.field), content));
         total += w;
     }
-    QVERIFY2(total <= grid->width() - 30, qPrintable(u"%1 of %2"_s.arg(total).arg(grid->width() - 30)));
+    // Everything inside the grid, unless every column is already at its least (a whole barcode
+    // on the narrowest screens): then the grid scrolls rather than cut a number.
+    QVERIFY2(total <= grid->width() - 30 || atLeast, qPrintable(u"%1 of %2"_s.arg(total).arg(grid->width() - 30)));
 }
 
 void TstStokSekmesi::contextMenu()
