@@ -4,6 +4,7 @@
 #include "channel.h"
 
 #include "server/channelmanager.h"
+#include "recordingcallback.h"
 #include "server/command.h"
 #include "server/connection.h"
 #include "server/errors.h"
@@ -146,45 +147,6 @@ std::pair<int, QByteArray> httpExchange(quint16 port, const QByteArray &method, 
     const QList<QByteArray> statusLine = response.left(response.indexOf("\r\n")).split(' ');
     return {statusLine.value(1).toInt(), split < 0 ? QByteArray() : response.mid(split + 4)};
 }
-
-class RecordingCallback : public RemoteCallback
-{
-public:
-    RecordingCallback(QString id, QJsonValue answer, bool fails = false)
-        : m_id(std::move(id))
-        , m_answer(std::move(answer))
-        , m_fails(fails)
-    {
-    }
-    QString callbackId() const override { return m_id; }
-    QJsonValue Execute(const QJsonValue &argument) override
-    {
-        std::lock_guard guard(m_lock);
-        m_arguments.append(argument);
-        m_threads.insert(std::this_thread::get_id());
-        if (m_fails)
-            throw std::runtime_error("yenileme kuyruğa alınamadı");
-        return m_answer;
-    }
-    QJsonArray arguments() const
-    {
-        std::lock_guard guard(m_lock);
-        return m_arguments;
-    }
-    std::set<std::thread::id> threads() const
-    {
-        std::lock_guard guard(m_lock);
-        return m_threads;
-    }
-
-private:
-    QString m_id;
-    QJsonValue m_answer;
-    bool m_fails;
-    mutable std::mutex m_lock;
-    QJsonArray m_arguments;
-    std::set<std::thread::id> m_threads;
-};
 
 } // namespace
 

@@ -10,6 +10,7 @@
 #include "storage/database.h"
 
 #include "server/channelmanager.h"
+#include "recordingcallback.h"
 #include "server/command.h"
 #include "server/connection.h"
 
@@ -26,27 +27,6 @@ using namespace vexor;
 using namespace std::chrono_literals;
 
 namespace {
-
-class RecordingCallback : public RemoteCallback
-{
-public:
-    QString callbackId() const override { return QStringLiteral("Morvane"); }
-    QJsonValue Execute(const QJsonValue &argument) override
-    {
-        std::lock_guard guard(m_lock);
-        m_arguments.append(argument);
-        return true;
-    }
-    QJsonArray arguments() const
-    {
-        std::lock_guard guard(m_lock);
-        return m_arguments;
-    }
-
-private:
-    mutable std::mutex m_lock;
-    QJsonArray m_arguments;
-};
 
 QByteArray pollRequest(const QString &client, const std::string &authorization)
 {

@@ -12,6 +12,7 @@
 #include "common/memtable.h"
 #include "server/baglantiu.h"
 #include "server/channelmanager.h"
+#include "recordingcallback.h"
 #include "server/command.h"
 #include "server/connection.h"
 #include "server/errors.h"
@@ -43,27 +44,6 @@ bool makeCertificate(const QString &dir, const QString &name)
                       dir + u'/' + name + QStringLiteral(".key"), QStringLiteral("-out"), dir + u'/' + name + QStringLiteral(".pem")});
     return p.waitForFinished(60000) && p.exitCode() == 0;
 }
-
-class NoteCallback : public RemoteCallback
-{
-public:
-    QString callbackId() const override { return QStringLiteral("Morvane"); }
-    QJsonValue Execute(const QJsonValue &argument) override
-    {
-        std::lock_guard guard(m_lock);
-        m_arguments.append(argument);
-        return true;
-    }
-    QJsonArray arguments() const
-    {
-        std::lock_guard guard(m_lock);
-        return m_arguments;
-    }
-
-private:
-    mutable std::mutex m_lock;
-    QJsonArray m_arguments;
-};
 
 } // namespace
 
@@ -160,7 +140,7 @@ void TestTls::clientWorksEndToEnd()
     channel.Password = con->Password;
     channel.Tls = true;
     channel.CaFile = con->CaFile;
-    auto callback = std::make_shared<NoteCallback>();
+    auto callback = std::make_shared<RecordingCallback>();
     channel.registerCallback(callback);
     QTRY_VERIFY_WITH_TIMEOUT(m_server->channel().broadcast(QJsonObject{{QStringLiteral("yenile"), true}}).deliveries > 0, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!callback->arguments().isEmpty(), 10000);
