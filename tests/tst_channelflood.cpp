@@ -14,6 +14,7 @@
 #include "server/command.h"
 #include "server/connection.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -92,14 +93,23 @@ void TestChannelFlood::floodLeavesRoomForLoggedInClients()
         QVERIFY(socket.waitForBytesWritten(5000));
         socket.abort();
     }
-    // Every poll of the flood has been dealt with once a poll behind it is answered.
+    // Every poll of the flood has been dealt with once a poll behind it is answered. Until the
+    // server has noticed the dropped connections, the per-address cap may still turn it away
+    // with 503; it is asked again then.
     {
-        QTcpSocket last;
-        last.connectToHost(QStringLiteral("127.0.0.1"), server.port());
-        QVERIFY(last.waitForConnected(5000));
-        last.write(pollRequest(QStringLiteral("uydurma-son"), flooder));
-        QVERIFY(last.waitForReadyRead(10000));
-        const QByteArray answer = last.readAll();
+        QByteArray answer;
+        QElapsedTimer waited;
+        waited.start();
+        do {
+            QTcpSocket last;
+            last.connectToHost(QStringLiteral("127.0.0.1"), server.port());
+            QVERIFY(last.waitForConnected(5000));
+            last.write(pollRequest(QStringLiteral("uydurma-son"), flooder));
+            QVERIFY(last.waitForReadyRead(10000));
+            answer = last.readAll();
+            if (answer.startsWith("HTTP/1.1 503"))
+                QTest::qWait(100);
+        } while (answer.startsWith("HTTP/1.1 503") && waited.elapsed() < 10000);
         QVERIFY2(answer.startsWith(floodSignedIn ? "HTTP/1.1 200" : "HTTP/1.1 401"), answer.constData());
     }
     QVERIFY2(server.channel().clients().size() <= options.maxClientsPerUser,
