@@ -107,9 +107,9 @@ AccessControl::~AccessControl() = default;
 
 std::optional<AccessControl::UserRow> AccessControl::userNamed(Database &db, const QString &name)
 {
-    QSqlQuery q = db.exec(QStringLiteral("SELECT id, kind, active, COALESCE(account_id, 0), COALESCE(rep_id, 0), name, password "
-                                         "FROM users WHERE name = ?"),
-                          {name});
+    CachedStatement statement = db.cached(QStringLiteral("SELECT id, kind, active, COALESCE(account_id, 0), COALESCE(rep_id, 0), name, password "
+                                                         "FROM users WHERE name = ?"));
+    QSqlQuery &q = statement.run({name});
     if (!q.next())
         return std::nullopt;
     return UserRow{q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt() == 1, q.value(3).toInt(),

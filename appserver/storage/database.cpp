@@ -64,6 +64,8 @@ namespace {
 
 std::atomic<quint64> nextSerial{1};
 
+constexpr size_t kMaxCachedStatements = 256;
+
 void dropConnection(const QString &name, bool ownThread)
 {
     // QtSql refuses to work without an application object; at process exit it may be gone.
@@ -240,8 +242,13 @@ CachedStatement Database::cached(const QString &sql)
 {
     Connection &c = threadConnection();
     auto it = c.statements.find(sql);
-    if (it == c.statements.end())
+    if (it == c.statements.end()) {
+        // A bound on what one connection keeps: the server's statements are a fixed set, so
+        // reaching it means SQL made at run time, which would only fill the cache.
+        if (c.statements.size() >= kMaxCachedStatements)
+            return CachedStatement(nullptr, nullptr, prepare(sql));
         it = c.statements.emplace(sql, std::make_unique<Connection::Statement>(Connection::Statement{prepare(sql), false})).first;
+    }
     Connection::Statement &s = *it->second;
     if (s.inUse)
         return CachedStatement(nullptr, nullptr, prepare(sql));
@@ -331,9 +338,12 @@ QSqlQuery Database::exec(const QString &sql, const std::vector<QVariant> &params
     return q;
 }
 
+// These three are done with their statement before they return, so they take it from the
+// connection's cache: the checks of every call (user, machine, account) run them.
 std::optional<QVariant> Database::scalar(const QString &sql, std::initializer_list<QVariant> params)
 {
-    QSqlQuery q = exec(sql, params);
+    CachedStatement statement = cached(sql);
+    QSqlQuery &q = statement.run(params);
     if (!q.next())
         return std::nullopt;
     return q.value(0);
@@ -341,8 +351,8 @@ std::optional<QVariant> Database::scalar(const QString &sql, std::initializer_li
 
 qint64 Database::insert(const QString &sql, std::initializer_list<QVariant> params)
 {
-    QSqlQuery q = exec(sql, params);
-    const QVariant id = q.lastInsertId();
+    CachedStatement statement = cached(sql);
+    const QVariant id = statement.run(params).lastInsertId();
     if (!id.isValid())
         throw DatabaseError(QStringLiteral("no key from [%1]").arg(sql.simplified()).toStdString());
     return id.toLongLong();
@@ -350,7 +360,8 @@ qint64 Database::insert(const QString &sql, std::initializer_list<QVariant> para
 
 int Database::change(const QString &sql, std::initializer_list<QVariant> params)
 {
-    return exec(sql, params).numRowsAffected();
+    CachedStatement statement = cached(sql);
+    return statement.run(params).numRowsAffected();
 }
 
 void Database::execScript(const QStringList &statements)

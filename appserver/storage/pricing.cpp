@@ -182,8 +182,8 @@ AccountPricing loadAccountPricing(Database &db, int accountId)
         return pricing;
     pricing.accountId = accountId;
     pricing.campaigns = campaigns->toInt() != 0;
-    QSqlQuery q = db.exec(QStringLiteral("SELECT brand_id, ind1, ind2, ind3, ind4 FROM account_discounts WHERE account_id = ?"),
-                          {accountId});
+    CachedStatement statement = db.cached(QStringLiteral("SELECT brand_id, ind1, ind2, ind3, ind4 FROM account_discounts WHERE account_id = ?"));
+    QSqlQuery &q = statement.run({accountId});
     while (q.next()) {
         Discounts d;
         for (int i = 0; i < 4; ++i)

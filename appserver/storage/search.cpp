@@ -67,6 +67,11 @@ StockIndexText indexTextOf(const QSqlQuery &q)
     return stockIndexText(codes, words);
 }
 
+[[noreturn]] void throwSqliteError(sqlite3_stmt *q, const char *what)
+{
+    throw DatabaseError(QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(q)))).toStdString());
+}
+
 // Ranks are this far apart after a rebuild, leaving room for stocks added in between.
 constexpr qint64 kRankStep = 1024;
 
@@ -77,9 +82,19 @@ std::vector<int> matchingIds(Database &db, const QString &match, int limit)
     std::vector<int> ids;
     CachedStatement statement = db.cached(QStringLiteral("SELECT s.id FROM stock_search JOIN stocks s ON s.search_rank = stock_search.rowid "
                                                          "WHERE stock_search MATCH ? AND s.active = 1 ORDER BY stock_search.rowid LIMIT ?"));
-    QSqlQuery &q = statement.run({match, limit});
-    while (q.next())
-        ids.push_back(q.value(0).toInt());
+    // Read through SQLite itself: Qt would keep a QVariant of every number it hands out.
+    sqlite3_stmt *q = statement.sqliteStatement();
+    sqlite3_reset(q);
+    const QByteArray utf8 = match.toUtf8();
+    if (sqlite3_bind_text(q, 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT) != SQLITE_OK
+        || sqlite3_bind_int(q, 2, limit) != SQLITE_OK)
+        throwSqliteError(q, "binding the search");
+    ids.reserve(size_t(limit));
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(q)) == SQLITE_ROW)
+        ids.push_back(sqlite3_column_int(q, 0));
+    if (step != SQLITE_DONE)
+        throwSqliteError(q, "searching");
     return ids;
 }
 
@@ -310,20 +325,26 @@ std::vector<StockRow> loadStockRows(Database &db, const std::vector<int> &ids, c
     sqlite3_stmt *q = statement.sqliteStatement();
     sqlite3_reset(q);
     if (sqlite3_bind_text(q, 1, list.constData(), int(list.size()), SQLITE_TRANSIENT) != SQLITE_OK)
-        throw DatabaseError(QStringLiteral("cannot bind the stock numbers: %1").arg(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(q)))).toStdString());
+        throwSqliteError(q, "binding the stock numbers");
     auto text = [q](int column) {
         const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(q, column));
         return bytes ? std::string(bytes, size_t(sqlite3_column_bytes(q, column))) : std::string();
     };
     // The account's discounts are worked out once per brand, not once per row.
     std::unordered_map<int, PreparedDiscounts> discounts;
-    std::vector<StockRow> placed(ids.size());
+    // The CROSS JOIN walks the array in its order, so the rows come out in place; their places
+    // are kept anyway and sorted by should a plan ever walk otherwise.
+    std::vector<StockRow> rows;
+    rows.reserve(ids.size());
+    std::vector<sqlite3_int64> places;
+    places.reserve(ids.size());
+    bool inOrder = true;
     int step = SQLITE_ROW;
     while ((step = sqlite3_step(q)) == SQLITE_ROW) {
         const sqlite3_int64 place = sqlite3_column_int64(q, 0);
-        if (place < 0 || size_t(place) >= placed.size())
-            continue;
-        StockRow &r = placed[size_t(place)];
+        inOrder = inOrder && (places.empty() || place > places.back());
+        places.push_back(place);
+        StockRow &r = rows.emplace_back();
         int c = 1;
         r.id = sqlite3_column_int(q, c++);
         r.barcode = text(c++);
@@ -363,15 +384,18 @@ std::vector<StockRow> loadStockRows(Database &db, const std::vector<int> &ids, c
         r.price = stockPrice(listPrice, campaignPrice, campaign && pricing.campaigns, r.vatRate, brand->second);
     }
     if (step != SQLITE_DONE)
-        throw DatabaseError(QStringLiteral("reading stock rows: %1").arg(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(q)))).toStdString());
-    // Numbers without a stock (id 0 never is one) are left out.
-    std::vector<StockRow> rows;
-    rows.reserve(ids.size());
-    for (StockRow &r : placed) {
-        if (r.id != 0)
-            rows.push_back(std::move(r));
-    }
-    return rows;
+        throwSqliteError(q, "reading stock rows");
+    if (inOrder)
+        return rows;
+    std::vector<size_t> order(rows.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return places[a] < places[b]; });
+    std::vector<StockRow> sorted;
+    sorted.reserve(rows.size());
+    for (size_t i : order)
+        sorted.push_back(std::move(rows[i]));
+    return sorted;
 }
 
 } // namespace vexor
