@@ -121,10 +121,10 @@ Pattern parsePattern(const QString &pattern)
 
 } // namespace
 
-double roundHalfAwayFromZero(double value, int decimals)
+namespace detail {
+
+double roundOnDecimalDigits(double value, int decimals)
 {
-    if (!std::isfinite(value) || value == 0)
-        return value;
     Decimal d = toDecimal(value);
     roundDecimal(d, decimals);
     if (isZero(d))
@@ -133,6 +133,34 @@ double roundHalfAwayFromZero(double value, int decimals)
     double result = 0;
     std::from_chars(text.data(), text.data() + text.size(), result);
     return result;
+}
+
+} // namespace detail
+
+double roundHalfAwayFromZero(double value, int decimals)
+{
+    if (!std::isfinite(value) || value == 0)
+        return value;
+    // Money and quantities are rounded many times a call; the decimal digits are only needed
+    // when the value lies near a half. Scaled below 1e9 the product and the 15-digit text each
+    // move it by well under 1e-6, so away from the half both round to the same whole number k,
+    // and the decimal way's k / 10^decimals is the double nearest to it, as the division is.
+    static constexpr double kScale[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+    if (decimals >= 0 && decimals <= 6) {
+        const double scaled = std::fabs(value) * kScale[decimals];
+        if (scaled < 1e9) {
+            const double whole = std::floor(scaled);
+            const double fraction = scaled - whole;
+            if (std::fabs(fraction - 0.5) > 1e-6) {
+                const double k = fraction > 0.5 ? whole + 1 : whole;
+                if (k == 0)
+                    return 0.0;
+                const double rounded = k / kScale[decimals];
+                return value < 0 ? -rounded : rounded;
+            }
+        }
+    }
+    return detail::roundOnDecimalDigits(value, decimals);
 }
 
 QString formatNumber(double value, const QString &pattern, const QLocale &locale)

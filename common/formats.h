@@ -17,6 +17,12 @@ inline const QString kYuvarlamaBicimi = QStringLiteral("#,###,##.00");   // roun
 // shortest decimal text of the double, so 2.675 rounds to 2.68 and 10.09 * 3 to 30.27).
 double roundHalfAwayFromZero(double value, int decimals = 2);
 
+namespace detail {
+// The same rounding always done on the decimal digits (finite, non-zero values), without the
+// shortcut roundHalfAwayFromZero takes away from halves; kept for checking that shortcut.
+double roundOnDecimalDigits(double value, int decimals);
+}
+
 // Formats with one of the three patterns above (any pattern of the form "#,##0.00" with
 // grouping, a minimum count of integer digits and a count of decimals is accepted).
 QString formatNumber(double value, const QString &pattern, const QLocale &locale = QLocale());

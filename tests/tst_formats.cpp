@@ -4,6 +4,8 @@
 #include <QtTest>
 
 #include <cmath>
+#include <cstring>
+#include <random>
 
 using namespace vexor;
 using namespace Qt::StringLiterals;
@@ -29,6 +31,7 @@ private slots:
     void formatNumber();
     void roundHalfAwayFromZero_data();
     void roundHalfAwayFromZero();
+    void roundingShortcutAgreesWithDecimalDigits();
     void yuvarla_data();
     void yuvarla();
     void nonFinite();
@@ -114,6 +117,11 @@ void TstFormats::roundHalfAwayFromZero_data()
     QTest::newRow("zero decimals") << 2.5 << 0 << 3.0;
     QTest::newRow("zero decimals negative") << -2.5 << 0 << -3.0;
     QTest::newRow("three decimals") << 1.0005 << 3 << 1.001;
+    QTest::newRow("just above a half") << 0.1250001 << 2 << 0.13;
+    QTest::newRow("just below a half") << 0.1249999 << 2 << 0.12;
+    QTest::newRow("rounds to zero: positive zero") << -0.004 << 2 << 0.0;
+    QTest::newRow("kuruş of ten million") << 10000000.125 << 2 << 10000000.13;
+    QTest::newRow("binary noise above 1e9 scaled") << 12345678.905 << 2 << 12345678.91;
 }
 
 void TstFormats::roundHalfAwayFromZero()
@@ -122,6 +130,35 @@ void TstFormats::roundHalfAwayFromZero()
     QFETCH(int, decimals);
     QFETCH(double, expected);
     compareExactly(vexor::roundHalfAwayFromZero(value, decimals), expected);
+}
+
+// The rounding takes a shortcut away from halves; it must give the very double the decimal
+// digits give, sign of zero included, for the sums and products money and quantities make.
+void TstFormats::roundingShortcutAgreesWithDecimalDigits()
+{
+    std::mt19937_64 rng(20261213);
+    std::uniform_int_distribution<qint64> cents(-100000000, 100000000);
+    std::uniform_int_distribution<int> small(0, 100000);
+    std::uniform_int_distribution<int> places(0, 3);
+    int mismatches = 0;
+    QString first;
+    for (int i = 0; i < 300000; ++i) {
+        const double a = double(cents(rng)) / 100;
+        const double b = double(cents(rng)) / 100;
+        const double rate = double(small(rng) % 10000) / 100;
+        const double quantity = double(small(rng)) / 1000;
+        const double half = (double(cents(rng)) + 0.5) / 100;
+        const int decimals = places(rng);
+        for (double value : {a + b, a * quantity, a - a * rate / 100, a * (1 + rate / 100), half, half / 10, a / 7}) {
+            if (value == 0)
+                continue;
+            const double fast = vexor::roundHalfAwayFromZero(value, decimals);
+            const double slow = vexor::detail::roundOnDecimalDigits(value, decimals);
+            if (std::memcmp(&fast, &slow, sizeof fast) != 0 && mismatches++ == 0)
+                first = QStringLiteral("%1 at %2: %3 against %4").arg(value, 0, 'g', 17).arg(decimals).arg(fast, 0, 'g', 17).arg(slow, 0, 'g', 17);
+        }
+    }
+    QVERIFY2(mismatches == 0, qPrintable(first));
 }
 
 void TstFormats::yuvarla_data()
