@@ -1,6 +1,9 @@
 #include "jsonwriter.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
+#include <cstdlib>
 #include <cmath>
 #include <stdexcept>
 
@@ -111,10 +114,81 @@ void JsonWriter::raw(std::string_view json)
     m_out->append(json);
 }
 
+namespace {
+
+int digitCount(std::uint64_t n)
+{
+    int count = 1;
+    while (n >= 10) {
+        n /= 10;
+        ++count;
+    }
+    return count;
+}
+
+// Amounts, rates and quantities are mostly whole, or whole hundredths or thousandths, of
+// moderate size. Such a number is written from its integer digits here, as the exact text
+// std::to_chars would give: for the double nearest to k / 10^d with at most 15 digits those
+// digits are the shortest that read back to it (no other decimal of as few digits lies that
+// close), and to_chars writes them in plain form unless the exponent form is shorter, a tie
+// going to the plain form. Returns false, writing nothing, for any other number.
+bool appendShortDecimal(std::string &out, double number)
+{
+    const double magnitude = std::fabs(number);
+    if (number == 0 || !(magnitude < 1e12))
+        return false;
+    static constexpr double kScale[] = {1, 100, 1000};
+    static constexpr int kPlaces[] = {0, 2, 3};
+    for (int i = 0; i < 3; ++i) {
+        const double k = std::nearbyint(magnitude * kScale[i]);
+        if (k / kScale[i] != magnitude)
+            continue;
+        const auto whole = std::uint64_t(k);
+        const auto unit = std::uint64_t(kScale[i]);
+        const std::uint64_t integerPart = whole / unit;
+        std::uint64_t fraction = whole % unit;
+        int places = kPlaces[i];
+        while (places > 0 && fraction % 10 == 0) {
+            fraction /= 10;
+            --places;
+        }
+        // The significant digits: those of `whole` without its trailing zeros.
+        std::uint64_t significant = whole;
+        while (significant % 10 == 0)
+            significant /= 10;
+        const int digits = digitCount(significant);
+        const int exponent = integerPart > 0 ? digitCount(integerPart) - 1 : digitCount(whole) - kPlaces[i] - 1;
+        const int exponentDigits = std::max(2, digitCount(std::uint64_t(std::abs(exponent))));
+        const int scientificLength = (digits > 1 ? digits + 1 : 1) + 2 + exponentDigits;
+        const int plainLength = digitCount(integerPart) + (places > 0 ? places + 1 : 0);
+        if (plainLength > scientificLength)
+            return false;
+        char buf[40];
+        char *p = buf;
+        if (number < 0)
+            *p++ = '-';
+        p = std::to_chars(p, buf + sizeof buf, integerPart).ptr;
+        if (places > 0) {
+            *p++ = '.';
+            char *end = p + places;
+            for (char *q = end; q != p; fraction /= 10)
+                *--q = char('0' + fraction % 10);
+            p = end;
+        }
+        out.append(buf, p);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void JsonWriter::appendDouble(std::string &out, double number)
 {
     if (!std::isfinite(number))
         throw std::invalid_argument("JSON cannot carry NaN or infinity");
+    if (appendShortDecimal(out, number))
+        return;
     char buf[32];
     // Shortest text that reads back to the same double; integral values stay integral.
     auto res = std::to_chars(buf, buf + sizeof buf, number);

@@ -4,6 +4,9 @@
 #include "server/tablecodec.h"
 
 #include <QtTest>
+#include <cmath>
+#include <random>
+#include <charconv>
 
 #include <limits>
 #include <stdexcept>
@@ -105,6 +108,7 @@ private slots:
     void failedCopyLeavesTableClosed();
     void truncationsAreRejected();
     void encoderRefusesMisuse();
+    void numbersAsShortestText();
     void encoderConvertsQueryValues();
 };
 
@@ -335,6 +339,37 @@ void TstTableCodec::encoderRefusesMisuse()
                              attempt([](TableEncoder &e) { e.addInt(1); e.addNull(); e.addNull(); }));
     QVERIFY_THROWS_EXCEPTION(std::logic_error, attempt([](TableEncoder &e) { e.addInt(1); e.addBool(true); }));
     QVERIFY_THROWS_EXCEPTION(std::logic_error, attempt([](TableEncoder &e) { e.finish(); }));
+}
+
+// Amounts and quantities take a short way to their text; it must be the very text of the
+// general way (std::to_chars, the shortest that reads back), plain or exponent form alike.
+void TstTableCodec::numbersAsShortestText()
+{
+    auto general = [](double v) {
+        char buf[64];
+        return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+    };
+    auto written = [](double v) {
+        std::string out;
+        JsonWriter::appendDouble(out, v);
+        return out;
+    };
+    std::vector<double> values = {1, -1, 0.5, 0.05, 0.01, 0.001, 0.0001, 0.125, 2.675, 10, 100, 1000, 10000, 100000, 1e6, 1e7,
+                                  1500000, 123456.78, 99999.99, 1e11, 999999999999.99, 1e12, 1e15, -0.07, 0.1 + 0.2, 1.0 / 3};
+    std::mt19937_64 rng(1213);
+    std::uniform_int_distribution<qint64> whole(-2000000000000LL, 2000000000000LL);
+    std::uniform_int_distribution<int> exponent(0, 12);
+    for (int i = 0; i < 200000; ++i) {
+        const qint64 k = whole(rng) / qint64(std::pow(10.0, exponent(rng)));
+        values.push_back(double(k) / 100);
+        values.push_back(double(k) / 1000);
+        values.push_back(double(k));
+        values.push_back(double(k) * 1000);
+    }
+    for (double v : values) {
+        if (written(v) != general(v))
+            QFAIL(qPrintable(QStringLiteral("%1: %2 against %3").arg(v, 0, 'g', 17).arg(QString::fromStdString(written(v)), QString::fromStdString(general(v)))));
+    }
 }
 
 void TstTableCodec::encoderConvertsQueryValues()
