@@ -19,6 +19,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 using namespace vexor;
 using namespace vexor::bench;
@@ -35,43 +36,29 @@ struct Kind
     QStringList fixed;
 };
 
-const QString kRowsSql = QStringLiteral(
-    "SELECT s.id, s.barcode, s.barcode_no, s.name, s.other_name, s.code, s.maker_code, s.oem_no, "
-    "s.oem1, s.oem2, s.oem3, s.oem4, s.dp_code, s.p_code, s.special_code, s.unit, s.brand_id, b.name, "
-    "s.model, g.name, COALESCE(mg.name, ''), d.name, s.colour, s.size, s.vat_rate, s.list_price, "
-    "s.campaign, s.campaign_price, s.quantity, s.incoming, s.status, s.is_new, "
-    "CASE WHEN s.picture_id IS NULL THEN 0 ELSE 1 END, "
-    "(SELECT COALESCE(SUM(l.quantity - l.delivered - l.cancelled), 0) FROM order_lines l "
-    " WHERE l.stock_id = s.id AND l.delivered + l.cancelled < l.quantity) "
-    "FROM json_each(?) j CROSS JOIN stocks s ON s.id = j.value JOIN brands b ON b.id = s.brand_id "
-    "JOIN product_groups g ON g.id = s.group_id LEFT JOIN product_groups mg ON mg.id = g.parent_id "
-    "JOIN departments d ON d.id = s.department_id");
-
-const QString kMatchSql = QStringLiteral("SELECT s.id FROM stock_search JOIN stocks s ON s.search_rank = stock_search.rowid "
-                                         "WHERE stock_search MATCH ? AND s.active = 1 ORDER BY stock_search.rowid LIMIT ?");
-
 // The search the server makes (exact codes, then the rest, up to the cap) and the rows it
 // reads, on a connection of our own. Returns the number of rows.
-int directSearch(QSqlQuery &match, QSqlQuery &rows, const QString &text)
+int directSearch(QSqlQuery &exact, QSqlQuery &match, QSqlQuery &rows, const QString &text)
 {
     const SearchTerms terms = parseSearchText(text);
     if (terms.isEmpty())
         return 0;
     std::vector<int> ids;
-    auto run = [&](const QString &expression, int limit) {
-        match.bindValue(0, expression);
-        match.bindValue(1, limit);
-        match.exec();
-        while (match.next()) {
-            const int id = match.value(0).toInt();
+    auto run = [&](QSqlQuery &q, const QString &what, int limit) {
+        q.bindValue(0, what);
+        q.bindValue(1, limit);
+        q.exec();
+        while (q.next()) {
+            const int id = q.value(0).toInt();
             if (std::find(ids.begin(), ids.end(), id) == ids.end() && int(ids.size()) < kSearchCap)
                 ids.push_back(id);
         }
-        match.finish();
+        q.finish();
     };
-    run(terms.exactCode, kSearchCap);
+    if (!terms.exactCode.isEmpty())
+        run(exact, terms.exactCode, kSearchCap);
     if (int(ids.size()) < kSearchCap)
-        run(terms.match, kSearchCap + int(ids.size()));
+        run(match, terms.match, kSearchCap + int(ids.size()));
     QByteArray list = "[";
     for (size_t i = 0; i < ids.size(); ++i)
         list += (i ? "," : "") + QByteArray::number(ids[i]);
@@ -79,8 +66,9 @@ int directSearch(QSqlQuery &match, QSqlQuery &rows, const QString &text)
     rows.bindValue(0, QString::fromLatin1(list));
     rows.exec();
     int count = 0;
+    const int columns = rows.record().count();
     while (rows.next()) {
-        for (int c = 0; c < 34; ++c)
+        for (int c = 0; c < columns; ++c)
             rows.value(c);
         ++count;
     }
@@ -149,12 +137,13 @@ int main(int argc, char **argv)
             std::printf("direct connection: PRAGMA %s\n", qPrintable(parser.values(pragmaOption).join(QStringLiteral("; "))));
     }
     const bool sqlOnly = parser.isSet(sqlOnlyOption);
+    QSqlQuery exact(direct);
     QSqlQuery match(direct);
     QSqlQuery rows(direct);
-    match.setForwardOnly(true);
-    rows.setForwardOnly(true);
-    if (!match.prepare(kMatchSql) || !rows.prepare(kRowsSql)) {
-        std::fprintf(stderr, "%s\n", qPrintable(match.lastError().text() + rows.lastError().text()));
+    for (QSqlQuery *q : {&exact, &match, &rows})
+        q->setForwardOnly(true);
+    if (!exact.prepare(kExactCodeSql) || !match.prepare(kSearchMatchSql) || !rows.prepare(kStockRowsSql)) {
+        std::fprintf(stderr, "%s\n", qPrintable(exact.lastError().text() + match.lastError().text() + rows.lastError().text()));
         return 1;
     }
     const int stockCount = [&] {
@@ -229,7 +218,7 @@ int main(int argc, char **argv)
                     return 1;
                 }
                 start = Clock::now();
-                const int n = directSearch(match, rows, text);
+                const int n = directSearch(exact, match, rows, text);
                 if (round == 1) {
                     sql.push_back(msSince(start));
                     rowCount += n;

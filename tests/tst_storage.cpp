@@ -129,6 +129,7 @@ private slots:
     void databaseGoesWhileItsThreadsWait();
     void otherSchemaVersionsAreRefused();
     void upgradeHashesClearPasswords();
+    void upgradeRebuildsTheSearchIndex_data();
     void upgradeRebuildsTheSearchIndex();
     void adminCommands();
 
@@ -611,6 +612,13 @@ void TestStorage::indexingOneStockKeepsTheOrder()
     db->change(QStringLiteral("UPDATE stocks SET name = 'AAA FREN KOLU', sort_key = 'AAA FREN KOLU' WHERE id = 8"));
     indexStock(*db, 8);
     QCOMPARE(fren(), (QList<int>{8, 1, 2}));
+    // A new code is found as a whole code, the old one no more.
+    QCOMPARE(findStocks(*db, u"NEW-8"), std::vector<int>{8});
+    db->change(QStringLiteral("UPDATE stocks SET code = 'ZZZ-8' WHERE id = 8"));
+    indexStock(*db, 8);
+    QCOMPARE(findStocks(*db, u"NEW-8"), std::vector<int>{});
+    QCOMPARE(findStocks(*db, u"zzz8", SearchScope::Codes), std::vector<int>{8});
+    QCOMPARE(count(*db, QStringLiteral("SELECT COUNT(*) FROM stock_codes WHERE stock_id = 8")), 2); // code and barcode
     // Sixteen stocks into one gap: the room runs out, the ranks are numbered anew, the order holds.
     QList<int> expected{8};
     for (int id = 9; id <= 24; ++id) {
@@ -819,29 +827,49 @@ void TestStorage::upgradeHashesClearPasswords()
     QCOMPARE(stored(1), once);
 }
 
+void TestStorage::upgradeRebuildsTheSearchIndex_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::newRow("version 3: short prefix lookups, no table of codes") << 3;
+    QTest::newRow("version 4: no table of codes") << 4;
+}
+
 void TestStorage::upgradeRebuildsTheSearchIndex()
 {
-    // A database of version 3 has an index with prefix lookups of 2 and 3 letters only. Opened
-    // by this server, it gets the index of today once, filled with every stock.
-    const QString path = m_dir.filePath(QStringLiteral("v3.db"));
+    // A database of version 3 has an index with prefix lookups of 2 and 3 letters only, one of
+    // version 4 no table of whole codes. Opened by this server, it gets the index and the table
+    // of today once, filled with every stock.
+    QFETCH(int, version);
+    const QString path = m_dir.filePath(QStringLiteral("v%1.db").arg(version));
     std::vector<std::pair<QString, std::vector<int>>> expected;
+    int codes = 0;
     {
         auto db = Database::create(path);
         DemoOptions options = smallDemo(11);
         options.stocks = 300;
         seedDemoData(*db, options);
+        QSqlQuery row = db->exec(QStringLiteral("SELECT barcode, code, oem1 FROM stocks WHERE oem1 <> '' ORDER BY id DESC LIMIT 1"));
+        QVERIFY(row.next());
         for (const QString &text : {QStringLiteral("8691"), QStringLiteral("86910000"), QStringLiteral("balatası"), QStringLiteral("TKS-1"),
-                                    QStringLiteral("VXR-100"), QStringLiteral("amor"), QStringLiteral("QXZ")})
+                                    QStringLiteral("VXR-100"), QStringLiteral("amor"), QStringLiteral("QXZ"), row.value(0).toString(),
+                                    row.value(1).toString(), row.value(2).toString()})
             expected.emplace_back(text, findStocks(*db, text));
-        db->execScript({QStringLiteral("DROP TABLE stock_search"), QStringLiteral("DROP INDEX stocks_search_rank_active"),
-                        QStringLiteral("CREATE VIRTUAL TABLE stock_search USING fts5(whole, codes, words, detail = column, prefix = '2 3', "
-                                       "tokenize = 'unicode61 remove_diacritics 2')"),
-                        // An old index may be out of step with the stocks: only a rebuild mends that.
-                        QStringLiteral("INSERT INTO stock_search (rowid, whole, codes, words) SELECT search_rank, '', '', '' FROM stocks")});
-        writeSetting(*db, kSettingSchemaVersion, QStringLiteral("3"));
+        row.finish();
+        codes = count(*db, QStringLiteral("SELECT COUNT(*) FROM stock_codes"));
+        QVERIFY(codes > 300);
+        db->execScript({QStringLiteral("DROP TABLE stock_codes")});
+        if (version == 3) {
+            db->execScript({QStringLiteral("DROP TABLE stock_search"), QStringLiteral("DROP INDEX stocks_search_rank_active"),
+                            QStringLiteral("CREATE VIRTUAL TABLE stock_search USING fts5(whole, codes, words, detail = column, prefix = '2 3', "
+                                           "tokenize = 'unicode61 remove_diacritics 2')"),
+                            // An old index may be out of step with the stocks: only a rebuild mends that.
+                            QStringLiteral("INSERT INTO stock_search (rowid, whole, codes, words) SELECT search_rank, '', '', '' FROM stocks")});
+        }
+        writeSetting(*db, kSettingSchemaVersion, QString::number(version));
     }
     auto db = Database::open(path);
     QCOMPARE(readSetting(*db, kSettingSchemaVersion), QString::number(kSchemaVersion));
+    QCOMPARE(count(*db, QStringLiteral("SELECT COUNT(*) FROM stock_codes")), codes);
     const QString table = db->scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'stock_search'"))->toString();
     QVERIFY2(table.contains(QStringLiteral("prefix = '2 3 4 5 6'")), qPrintable(table));
     QCOMPARE(count(*db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'stocks_search_rank_active'")), 1);

@@ -27,6 +27,18 @@ static QString stockSearchRankOfActive()
     return QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS stocks_search_rank_active ON stocks(search_rank) WHERE active = 1");
 }
 
+// Every whole code of every stock (the code, barcode, manufacturer code and OEM numbers,
+// folded, separators removed), for the exact-code step of a search. The search index cannot
+// answer it cheaply: a text such as "VXR" is a whole code of no stock but a part of the codes
+// of a fifth of the catalogue, and the index would read all of those rows to find none.
+static QString stockCodesTable()
+{
+    return QStringLiteral(R"(CREATE TABLE IF NOT EXISTS stock_codes (
+            code TEXT NOT NULL,
+            stock_id INTEGER NOT NULL,                   -- stocks.id; written with the search index
+            PRIMARY KEY (code, stock_id)) WITHOUT ROWID)");
+}
+
 QStringList schemaStatements()
 {
     return {
@@ -174,6 +186,7 @@ QStringList schemaStatements()
         // folded with its separators removed, `codes` the parts of the codes that have several,
         // `words` the name, other name, brand, model and groups folded. See storage/search.h.
         stockSearchTable(),
+        stockCodesTable(),
 
         QStringLiteral(R"(CREATE TABLE account_discounts (
             id INTEGER PRIMARY KEY,
@@ -520,16 +533,32 @@ void ensureSchema(Database &db)
         }
         tx.commit();
     }
+    bool codesWritten = false;
     if (version == QLatin1String("3")) {
         // Version 4 has prefix lookups of up to 6 letters in the search index and an index of
         // the ranks of active stocks: the search index is made anew, once.
         Transaction tx(db);
         version = readSetting(db, kSettingSchemaVersion);
         if (version == QLatin1String("3")) {
-            db.execScript({QStringLiteral("DROP TABLE stock_search"), stockSearchTable(), stockSearchRankOfActive()});
+            // The rebuild writes the table of whole codes of version 5 too.
+            db.execScript({QStringLiteral("DROP TABLE stock_search"), stockSearchTable(), stockSearchRankOfActive(), stockCodesTable()});
             rebuildSearchIndex(db);
+            codesWritten = true;
             writeSetting(db, kSettingSchemaVersion, QStringLiteral("4"));
             version = QStringLiteral("4");
+        }
+        tx.commit();
+    }
+    if (version == QLatin1String("4")) {
+        // Version 5 looks exact codes up in a table of their own.
+        Transaction tx(db);
+        version = readSetting(db, kSettingSchemaVersion);
+        if (version == QLatin1String("4")) {
+            db.execScript({stockCodesTable()});
+            if (!codesWritten)
+                rebuildStockCodes(db);
+            writeSetting(db, kSettingSchemaVersion, QStringLiteral("5"));
+            version = QStringLiteral("5");
         }
         tx.commit();
     }

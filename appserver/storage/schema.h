@@ -11,7 +11,7 @@ class Database;
 // The version of the schema below. A file of version 1, 2 or 3 is brought up to it when opened;
 // one of another version is refused rather than read wrongly (a new one is made with
 // `vexor-server seed`).
-inline constexpr int kSchemaVersion = 4;
+inline constexpr int kSchemaVersion = 5;
 
 // CREATE statements of every table and index, in dependency order. Plain SQL that PostgreSQL
 // also accepts, except for three SQLite forms: INTEGER PRIMARY KEY (an identity column there),

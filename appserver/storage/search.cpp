@@ -75,17 +75,15 @@ StockIndexText indexTextOf(const QSqlQuery &q)
 // Ranks are this far apart after a rebuild, leaving room for stocks added in between.
 constexpr qint64 kRankStep = 1024;
 
-std::vector<int> matchingIds(Database &db, const QString &match, int limit)
+// The stock numbers a statement with a text and a limit as its parameters finds, read through
+// SQLite itself: Qt would keep a QVariant of every number it hands out.
+std::vector<int> idsFound(Database &db, const QString &sql, const QString &text, int limit)
 {
-    // The index's rows are numbered in name order, so it hands out matches already sorted and
-    // the query stops at the limit instead of sorting every match.
     std::vector<int> ids;
-    CachedStatement statement = db.cached(QStringLiteral("SELECT s.id FROM stock_search JOIN stocks s ON s.search_rank = stock_search.rowid "
-                                                         "WHERE stock_search MATCH ? AND s.active = 1 ORDER BY stock_search.rowid LIMIT ?"));
-    // Read through SQLite itself: Qt would keep a QVariant of every number it hands out.
+    CachedStatement statement = db.cached(sql);
     sqlite3_stmt *q = statement.sqliteStatement();
     sqlite3_reset(q);
-    const QByteArray utf8 = match.toUtf8();
+    const QByteArray utf8 = text.toUtf8();
     if (sqlite3_bind_text(q, 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT) != SQLITE_OK
         || sqlite3_bind_int(q, 2, limit) != SQLITE_OK)
         throwSqliteError(q, "binding the search");
@@ -98,6 +96,23 @@ std::vector<int> matchingIds(Database &db, const QString &match, int limit)
     return ids;
 }
 
+std::vector<int> matchingIds(Database &db, const QString &match, int limit)
+{
+    return idsFound(db, kSearchMatchSql, match, limit);
+}
+
+std::vector<int> exactCodeIds(Database &db, const QString &code, int limit)
+{
+    return idsFound(db, kExactCodeSql, code, limit);
+}
+
+// A stock's whole codes into stock_codes, from the `whole` text of its index row.
+void addStockCodes(BatchInsert &insert, const QVariant &stockId, const QString &whole)
+{
+    for (const QString &code : whole.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        insert.add({code, stockId});
+}
+
 std::vector<int> idsOf(QSqlQuery q)
 {
     std::vector<int> ids;
@@ -107,6 +122,28 @@ std::vector<int> idsOf(QSqlQuery q)
 }
 
 } // namespace
+
+// The index's rows are numbered in name order, so it hands out matches already sorted and the
+// query stops at the limit instead of sorting every match.
+const QString kSearchMatchSql = QStringLiteral("SELECT s.id FROM stock_search JOIN stocks s ON s.search_rank = stock_search.rowid "
+                                               "WHERE stock_search MATCH ? AND s.active = 1 ORDER BY stock_search.rowid LIMIT ?");
+
+const QString kExactCodeSql = QStringLiteral("SELECT s.id FROM stock_codes c JOIN stocks s ON s.id = c.stock_id "
+                                             "WHERE c.code = ? AND s.active = 1 AND s.search_rank IS NOT NULL ORDER BY s.search_rank LIMIT ?");
+
+// ALINANSIPARIS counts the open balances of every account's orders; the partial index
+// order_lines_open keeps that to the few open lines of each stock.
+const QString kStockRowsSql = QStringLiteral(
+    "SELECT j.key, s.id, s.barcode, s.barcode_no, s.name, s.other_name, s.code, s.maker_code, s.oem_no, "
+    "s.oem1, s.oem2, s.oem3, s.oem4, s.dp_code, s.p_code, s.special_code, s.unit, s.brand_id, b.name, "
+    "s.model, g.name, COALESCE(mg.name, ''), d.name, s.colour, s.size, s.vat_rate, s.list_price, "
+    "s.campaign, s.campaign_price, s.quantity, s.incoming, s.status, s.is_new, "
+    "CASE WHEN s.picture_id IS NULL THEN 0 ELSE 1 END, "
+    "(SELECT COALESCE(SUM(l.quantity - l.delivered - l.cancelled), 0) FROM order_lines l "
+    " WHERE l.stock_id = s.id AND l.delivered + l.cancelled < l.quantity) "
+    "FROM json_each(?) j CROSS JOIN stocks s ON s.id = j.value JOIN brands b ON b.id = s.brand_id "
+    "JOIN product_groups g ON g.id = s.group_id LEFT JOIN product_groups mg ON mg.id = g.parent_id "
+    "JOIN departments d ON d.id = s.department_id");
 
 SearchTerms parseSearchText(QStringView text, SearchScope scope)
 {
@@ -134,7 +171,7 @@ SearchTerms parseSearchText(QStringView text, SearchScope scope)
     if (scope != SearchScope::Names) {
         if (t.words.size() > 1)
             t.match += QStringLiteral(" OR ") + joinedPrefix;
-        t.exactCode = QStringLiteral("whole : ") + ftsString(t.joined);
+        t.exactCode = t.joined;
     }
     return t;
 }
@@ -178,6 +215,7 @@ void indexStock(Database &db, int stockId)
         db.change(QStringLiteral("DELETE FROM stock_search WHERE rowid = ?"), {*oldRank});
         db.change(QStringLiteral("UPDATE stocks SET search_rank = NULL WHERE id = ?"), {stockId});
     }
+    db.change(QStringLiteral("DELETE FROM stock_codes WHERE stock_id = ?"), {stockId});
     QSqlQuery q = db.exec(kIndexSelect + QStringLiteral(" WHERE s.id = ?"), {stockId});
     if (!q.next()) {
         tx.commit();
@@ -185,6 +223,11 @@ void indexStock(Database &db, int stockId)
     }
     const StockIndexText text = indexTextOf(q);
     q.finish();
+    {
+        BatchInsert codes(db, QStringLiteral("INSERT OR IGNORE INTO stock_codes (code, stock_id)"), 2);
+        addStockCodes(codes, stockId, text.whole);
+        codes.flush();
+    }
     const QString sortKey = db.scalar(QStringLiteral("SELECT sort_key FROM stocks WHERE id = ?"), {stockId})->toString();
     // The ranked neighbours in (sort_key, id) order.
     const auto before = db.scalar(QStringLiteral("SELECT search_rank FROM stocks WHERE search_rank IS NOT NULL AND "
@@ -208,9 +251,50 @@ void indexStock(Database &db, int stockId)
     tx.commit();
 }
 
+namespace {
+
+// Whole codes go into a plain table first and into stock_codes sorted, in one statement: far
+// cheaper than inserting millions of keys in random order.
+void startCodeRows(Database &db)
+{
+    db.execScript({QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS code_rows (code TEXT, stock_id INTEGER)"),
+                   QStringLiteral("DELETE FROM temp.code_rows")});
+}
+
+BatchInsert codeRowsInsert(Database &db)
+{
+    return BatchInsert(db, QStringLiteral("INSERT INTO temp.code_rows (code, stock_id)"), 2);
+}
+
+void moveCodeRows(Database &db)
+{
+    db.execScript({QStringLiteral("DELETE FROM stock_codes"),
+                   QStringLiteral("INSERT OR IGNORE INTO stock_codes (code, stock_id) SELECT code, stock_id FROM temp.code_rows "
+                                  "ORDER BY code, stock_id"),
+                   QStringLiteral("DELETE FROM temp.code_rows")});
+}
+
+} // namespace
+
+void rebuildStockCodes(Database &db)
+{
+    Transaction tx(db);
+    startCodeRows(db);
+    {
+        BatchInsert insert = codeRowsInsert(db);
+        QSqlQuery q = db.exec(kIndexSelect);
+        while (q.next())
+            addStockCodes(insert, q.value(0), indexTextOf(q).whole);
+        insert.flush();
+    }
+    moveCodeRows(db);
+    tx.commit();
+}
+
 void rebuildSearchIndex(Database &db)
 {
     Transaction tx(db);
+    startCodeRows(db);
     // The rows go into a plain table first and into the index with one statement: FTS5 writes
     // its pending terms out at the end of every statement, so row-by-row inserts would leave
     // thousands of small segments behind.
@@ -219,15 +303,19 @@ void rebuildSearchIndex(Database &db)
                    QStringLiteral("DELETE FROM temp.search_rows")});
     {
         BatchInsert insert(db, QStringLiteral("INSERT INTO temp.search_rows (id, search_rank, whole, codes, words)"), 5);
+        BatchInsert codes = codeRowsInsert(db);
         QSqlQuery q = db.exec(kIndexSelect + QStringLiteral(" ORDER BY s.sort_key, s.id"));
         qint64 rank = 0;
         while (q.next()) {
             const StockIndexText text = indexTextOf(q);
             rank += kRankStep;
             insert.add({q.value(0), rank, text.whole, text.codes, text.words});
+            addStockCodes(codes, q.value(0), text.whole);
         }
         insert.flush();
+        codes.flush();
     }
+    moveCodeRows(db);
     // The unique index on the ranks is built anew after they are all written: sorting once is
     // much cheaper than half a million inserts in random order.
     db.execScript({QStringLiteral("DELETE FROM stock_search"),
@@ -254,7 +342,7 @@ std::vector<int> findStocks(Database &db, QStringView text, SearchScope scope, i
         return {};
     std::vector<int> ids;
     if (!terms.exactCode.isEmpty())
-        ids = matchingIds(db, terms.exactCode, limit);
+        ids = exactCodeIds(db, terms.exactCode, limit);
     if (int(ids.size()) >= limit)
         return ids;
     const std::unordered_set<int> exact(ids.begin(), ids.end());
@@ -307,19 +395,7 @@ std::vector<StockRow> loadStockRows(Database &db, const std::vector<int> &ids, c
         list += QByteArray::number(ids[i]);
     }
     list += ']';
-    // ALINANSIPARIS counts the open balances of every account's orders; the partial index
-    // order_lines_open keeps that to the few open lines of each stock.
-    CachedStatement statement = db.cached(QStringLiteral(
-        "SELECT j.key, s.id, s.barcode, s.barcode_no, s.name, s.other_name, s.code, s.maker_code, s.oem_no, "
-        "s.oem1, s.oem2, s.oem3, s.oem4, s.dp_code, s.p_code, s.special_code, s.unit, s.brand_id, b.name, "
-        "s.model, g.name, COALESCE(mg.name, ''), d.name, s.colour, s.size, s.vat_rate, s.list_price, "
-        "s.campaign, s.campaign_price, s.quantity, s.incoming, s.status, s.is_new, "
-        "CASE WHEN s.picture_id IS NULL THEN 0 ELSE 1 END, "
-        "(SELECT COALESCE(SUM(l.quantity - l.delivered - l.cancelled), 0) FROM order_lines l "
-        " WHERE l.stock_id = s.id AND l.delivered + l.cancelled < l.quantity) "
-        "FROM json_each(?) j CROSS JOIN stocks s ON s.id = j.value JOIN brands b ON b.id = s.brand_id "
-        "JOIN product_groups g ON g.id = s.group_id LEFT JOIN product_groups mg ON mg.id = g.parent_id "
-        "JOIN departments d ON d.id = s.department_id"));
+    CachedStatement statement = db.cached(kStockRowsSql);
     // Read through SQLite itself: a QVariant and a UTF-16 copy of every value cost more than
     // the statement, and the texts go out as UTF-8 anyway.
     sqlite3_stmt *q = statement.sqliteStatement();

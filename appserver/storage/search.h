@@ -38,7 +38,7 @@ struct SearchTerms
     QStringList words;  // folded, at most kMaxSearchWords
     QString joined;     // the words run together, for a code typed with other separators
     QString match;      // the FTS5 expression; empty when nothing is left to look for
-    QString exactCode;  // FTS5 expression for a whole code equal to `joined`; empty if none
+    QString exactCode;  // the whole code to look for in stock_codes (`joined`); empty if none
 
     bool isEmpty() const { return match.isEmpty(); }
 };
@@ -68,6 +68,8 @@ StockIndexText stockIndexText(const QStringList &codes, const QStringList &words
 // there is no room left.
 void indexStock(Database &db, int stockId);
 void rebuildSearchIndex(Database &db);
+// Writes the table of whole codes anew from the stocks table (rebuildSearchIndex does it too).
+void rebuildStockCodes(Database &db);
 
 // Numbers of the active stocks that match, in a fixed order: stocks one of whose codes equals
 // the text as a whole (letters and digits compared) first, then by folded name and then by number. At most
@@ -116,6 +118,13 @@ struct StockRow
     bool hasPicture = false; // RESIM
     StockPrice price;
 };
+
+// The statements of a search, in this order: the stocks with the exact code (the code and a
+// limit bound), those the index matches (the FTS5 expression and a limit), and their rows (a
+// JSON array of stock numbers). The benchmark runs them beside the server.
+extern const QString kExactCodeSql;
+extern const QString kSearchMatchSql;
+extern const QString kStockRowsSql;
 
 // The rows of the given stocks in the given order; numbers without a stock are left out.
 std::vector<StockRow> loadStockRows(Database &db, const std::vector<int> &ids, const AccountPricing &pricing);
