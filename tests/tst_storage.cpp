@@ -121,6 +121,7 @@ private slots:
     void prefixSearchFindsWhatAScanFinds_data();
     void prefixSearchFindsWhatAScanFinds();
     void indexingOneStockKeepsTheOrder();
+    void stockRowsFollowRenamedReferenceNames();
 
     void transactionsRollBackOnException();
     void nestedTransactionsAreSavepoints();
@@ -589,6 +590,32 @@ void TestStorage::prefixSearchFindsWhatAScanFinds()
     for (int id : found)
         QVERIFY2(scanned.contains(id), qPrintable(QStringLiteral("%1 found by \"%2\" but not by the scan").arg(id).arg(text)));
     QVERIFY2(found.empty() != anyMatch, qPrintable(text));
+}
+
+// The rows name the brand, groups and department from names each connection keeps; a rename
+// by this connection or by another thread's shows in the next rows read.
+void TestStorage::stockRowsFollowRenamedReferenceNames()
+{
+    auto db = Database::create(m_dir.filePath(QStringLiteral("names.db")));
+    fillCatalogue(*db);
+    auto row = [&] {
+        const std::vector<StockRow> rows = loadStockRows(*db, {1}, AccountPricing());
+        return rows.size() == 1 ? QStringList{QString::fromStdString(rows[0].brand), QString::fromStdString(rows[0].mainGroup),
+                                              QString::fromStdString(rows[0].subGroup), QString::fromStdString(rows[0].department)}
+                                : QStringList();
+    };
+    QCOMPARE(row(), (QStringList{QStringLiteral("KORVAN"), QStringLiteral("FREN SİSTEMİ"), QStringLiteral("FREN BALATASI"), QStringLiteral("OTOMOBİL")}));
+    db->change(QStringLiteral("UPDATE brands SET name = 'KORVAN PRO' WHERE id = 1"));
+    QCOMPARE(row().value(0), QStringLiteral("KORVAN PRO"));
+    std::thread other([&] {
+        db->change(QStringLiteral("UPDATE product_groups SET name = 'FRENLER' WHERE id = 1"));
+        db->change(QStringLiteral("UPDATE departments SET name = 'HAFİF TİCARİ' WHERE id = 1"));
+    });
+    other.join();
+    QCOMPARE(row(), (QStringList{QStringLiteral("KORVAN PRO"), QStringLiteral("FRENLER"), QStringLiteral("FREN BALATASI"), QStringLiteral("HAFİF TİCARİ")}));
+    // A stock moved to another group and brand.
+    db->change(QStringLiteral("UPDATE stocks SET brand_id = 3, group_id = 4 WHERE id = 1"));
+    QCOMPARE(row(), (QStringList{QStringLiteral("DURMAX"), QStringLiteral("SÜSPANSİYON"), QStringLiteral("AMORTİSÖR"), QStringLiteral("HAFİF TİCARİ")}));
 }
 
 void TestStorage::indexingOneStockKeepsTheOrder()

@@ -58,6 +58,8 @@ struct Database::Connection
     int transactionDepth = 0;
     // Database::cached(): by SQL text. Emptied before the connection closes.
     std::unordered_map<QString, std::unique_ptr<Statement>> statements;
+    // Database::connectionData().
+    std::unordered_map<std::type_index, std::shared_ptr<void>> data;
 };
 
 namespace {
@@ -376,6 +378,21 @@ void Database::execScript(const QStringList &statements)
 bool Database::inTransaction()
 {
     return threadConnection().transactionDepth > 0;
+}
+
+unsigned Database::dataVersion()
+{
+    const QVariant handle = connection().driver()->handle();
+    sqlite3 *db = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3 *const *>(handle.constData()) : nullptr;
+    unsigned version = 0;
+    if (!db || sqlite3_file_control(db, "main", SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK)
+        throw DatabaseError(QStringLiteral("no data version of %1").arg(m_path).toStdString());
+    return version;
+}
+
+std::shared_ptr<void> &Database::connectionSlot(const std::type_info &type)
+{
+    return threadConnection().data[std::type_index(type)];
 }
 
 Transaction::Transaction(Database &db)

@@ -11,6 +11,8 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 struct sqlite3_stmt;
@@ -86,6 +88,21 @@ public:
     // True while this thread has a transaction open on this database.
     bool inTransaction();
 
+    // A number that changes whenever the file changes, by this thread's connection or any
+    // other: what a cache of the file's contents compares before it answers.
+    unsigned dataVersion();
+
+    // An object of type T kept beside this thread's connection, made on first use and dropped
+    // with the connection (a cache of what the connection reads).
+    template <class T>
+    T &connectionData()
+    {
+        std::shared_ptr<void> &slot = connectionSlot(typeid(T));
+        if (!slot)
+            slot = std::make_shared<T>();
+        return *static_cast<T *>(slot.get());
+    }
+
     // One thread's connection to this database (internal to the storage layer).
     struct Connection;
 
@@ -95,6 +112,7 @@ private:
     explicit Database(QString path);
     Connection &threadConnection();
     void openConnection(Connection &c);
+    std::shared_ptr<void> &connectionSlot(const std::type_info &type);
 
     QString m_path;
     struct Registry;

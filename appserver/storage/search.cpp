@@ -132,18 +132,74 @@ const QString kExactCodeSql = QStringLiteral("SELECT s.id FROM stock_codes c JOI
                                              "WHERE c.code = ? AND s.active = 1 AND s.search_rank IS NOT NULL ORDER BY s.search_rank LIMIT ?");
 
 // ALINANSIPARIS counts the open balances of every account's orders; the partial index
-// order_lines_open keeps that to the few open lines of each stock.
+// order_lines_open keeps that to the few open lines of each stock. The names of the brand, the
+// groups and the department come from ReferenceNames.
 const QString kStockRowsSql = QStringLiteral(
     "SELECT j.key, s.id, s.barcode, s.barcode_no, s.name, s.other_name, s.code, s.maker_code, s.oem_no, "
-    "s.oem1, s.oem2, s.oem3, s.oem4, s.dp_code, s.p_code, s.special_code, s.unit, s.brand_id, b.name, "
-    "s.model, g.name, COALESCE(mg.name, ''), d.name, s.colour, s.size, s.vat_rate, s.list_price, "
+    "s.oem1, s.oem2, s.oem3, s.oem4, s.dp_code, s.p_code, s.special_code, s.unit, s.brand_id, "
+    "s.model, s.group_id, s.department_id, s.colour, s.size, s.vat_rate, s.list_price, "
     "s.campaign, s.campaign_price, s.quantity, s.incoming, s.status, s.is_new, "
     "CASE WHEN s.picture_id IS NULL THEN 0 ELSE 1 END, "
     "(SELECT COALESCE(SUM(l.quantity - l.delivered - l.cancelled), 0) FROM order_lines l "
     " WHERE l.stock_id = s.id AND l.delivered + l.cancelled < l.quantity) "
-    "FROM json_each(?) j CROSS JOIN stocks s ON s.id = j.value JOIN brands b ON b.id = s.brand_id "
-    "JOIN product_groups g ON g.id = s.group_id LEFT JOIN product_groups mg ON mg.id = g.parent_id "
-    "JOIN departments d ON d.id = s.department_id");
+    "FROM json_each(?) j CROSS JOIN stocks s ON s.id = j.value");
+
+namespace {
+
+// The names of the brands, groups and departments, kept beside each connection: joined to the
+// stock rows, each of them was looked up once per row, a good part of reading 500 rows. Read
+// again whenever the file has changed; that check is one call and no statement.
+struct ReferenceNames
+{
+    struct Group
+    {
+        std::string name;
+        std::string mainName; // of the parent group; empty for a main group
+    };
+    bool loaded = false;
+    unsigned version = 0;
+    std::unordered_map<int, std::string> brands;
+    std::unordered_map<int, Group> groups;
+    std::unordered_map<int, std::string> departments;
+};
+
+std::string textOf(const QVariant &v)
+{
+    return v.toString().toStdString();
+}
+
+// Called while a read of the caller is open: the version is then the one of what it reads.
+const ReferenceNames &referenceNames(Database &db)
+{
+    ReferenceNames &names = db.connectionData<ReferenceNames>();
+    const unsigned version = db.dataVersion();
+    if (names.loaded && names.version == version)
+        return names;
+    names = ReferenceNames();
+    QSqlQuery q = db.exec(QStringLiteral("SELECT id, name FROM brands"));
+    while (q.next())
+        names.brands[q.value(0).toInt()] = textOf(q.value(1));
+    q = db.exec(QStringLiteral("SELECT g.id, g.name, COALESCE(mg.name, '') FROM product_groups g "
+                               "LEFT JOIN product_groups mg ON mg.id = g.parent_id"));
+    while (q.next())
+        names.groups[q.value(0).toInt()] = {textOf(q.value(1)), textOf(q.value(2))};
+    q = db.exec(QStringLiteral("SELECT id, name FROM departments"));
+    while (q.next())
+        names.departments[q.value(0).toInt()] = textOf(q.value(1));
+    names.version = version;
+    names.loaded = true;
+    return names;
+}
+
+template <class Map>
+const typename Map::mapped_type &nameIn(const Map &map, int id)
+{
+    static const typename Map::mapped_type none{};
+    const auto it = map.find(id);
+    return it != map.end() ? it->second : none;
+}
+
+} // namespace
 
 SearchTerms parseSearchText(QStringView text, SearchScope scope)
 {
@@ -415,8 +471,11 @@ std::vector<StockRow> loadStockRows(Database &db, const std::vector<int> &ids, c
     std::vector<sqlite3_int64> places;
     places.reserve(ids.size());
     bool inOrder = true;
+    const ReferenceNames *names = nullptr;
     int step = SQLITE_ROW;
     while ((step = sqlite3_step(q)) == SQLITE_ROW) {
+        if (!names)
+            names = &referenceNames(db);
         const sqlite3_int64 place = sqlite3_column_int64(q, 0);
         inOrder = inOrder && (places.empty() || place > places.back());
         places.push_back(place);
@@ -437,11 +496,12 @@ std::vector<StockRow> loadStockRows(Database &db, const std::vector<int> &ids, c
         r.specialCode = text(c++);
         r.unit = text(c++);
         r.brandId = sqlite3_column_int(q, c++);
-        r.brand = text(c++);
+        r.brand = nameIn(names->brands, r.brandId);
         r.model = text(c++);
-        r.subGroup = text(c++);
-        r.mainGroup = text(c++);
-        r.department = text(c++);
+        const ReferenceNames::Group &group = nameIn(names->groups, sqlite3_column_int(q, c++));
+        r.subGroup = group.name;
+        r.mainGroup = group.mainName;
+        r.department = nameIn(names->departments, sqlite3_column_int(q, c++));
         r.colour = text(c++);
         r.size = text(c++);
         r.vatRate = sqlite3_column_double(q, c++);
