@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <cmath>
 #include <stdexcept>
 
@@ -195,12 +196,35 @@ void JsonWriter::appendDouble(std::string &out, double number)
     out.append(buf, res.ptr);
 }
 
+namespace {
+
+// True when one of the eight bytes is a control character, '"' or '\\': the bytes a JSON
+// string cannot carry as they are. Each test is exact for "any byte of the word".
+bool needsEscaping(std::uint64_t word)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t highs = 0x8080808080808080ULL;
+    auto hasZero = [](std::uint64_t v) { return ((v - ones) & ~v & highs) != 0; };
+    const bool control = ((word - ones * 0x20) & ~word & highs) != 0;
+    return control || hasZero(word ^ (ones * '"')) || hasZero(word ^ (ones * '\\'));
+}
+
+} // namespace
+
 void JsonWriter::appendEscaped(std::string &out, std::string_view utf8)
 {
     static const char hex[] = "0123456789abcdef";
     out.push_back('"');
     size_t start = 0;
-    for (size_t i = 0; i < utf8.size(); ++i) {
+    // Texts seldom hold anything to escape: runs of eight plain bytes are passed over at once.
+    size_t i = 0;
+    for (; i + 8 <= utf8.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, utf8.data() + i, 8);
+        if (needsEscaping(word))
+            break;
+    }
+    for (; i < utf8.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(utf8[i]);
         if (c >= 0x20 && c != '"' && c != '\\')
             continue;

@@ -109,6 +109,7 @@ private slots:
     void truncationsAreRejected();
     void encoderRefusesMisuse();
     void numbersAsShortestText();
+    void textsEscapedWhereverTheCharacterStands();
     void encoderConvertsQueryValues();
 };
 
@@ -369,6 +370,27 @@ void TstTableCodec::numbersAsShortestText()
     for (double v : values) {
         if (written(v) != general(v))
             QFAIL(qPrintable(QStringLiteral("%1: %2 against %3").arg(v, 0, 'g', 17).arg(QString::fromStdString(written(v)), QString::fromStdString(general(v)))));
+    }
+}
+
+// Plain runs are passed over eight bytes at a time; a character to escape must be caught at any
+// place, in a run or in the tail, beside multi-byte letters.
+void TstTableCodec::textsEscapedWhereverTheCharacterStands()
+{
+    const QString base = QStringLiteral("ŞANZIMAN KULAĞI ÖN SOL 1.6 İÇ ğüşıöç");
+    for (const QChar special : {QChar(u'"'), QChar(u'\\'), QChar(u'\n'), QChar(u'\t'), QChar(0x01), QChar(0x1f), QChar(u'/')}) {
+        for (int at = 0; at <= base.size(); ++at) {
+            QString text = base;
+            text.insert(at, special);
+            const QByteArray utf8 = text.toUtf8();
+            std::string out = "[";
+            JsonWriter::appendEscaped(out, std::string_view(utf8.constData(), size_t(utf8.size())));
+            out += "]";
+            QJsonParseError error;
+            const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(out), &error);
+            QVERIFY2(error.error == QJsonParseError::NoError, out.c_str());
+            QCOMPARE(doc.array().at(0).toString(), text);
+        }
     }
 }
 
