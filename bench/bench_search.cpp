@@ -233,7 +233,7 @@ int main(int argc, char **argv)
         }
     }
     const Memory memory = memoryOf(server.pid());
-    std::printf("\nserver memory: resident %.0f MB, peak %.0f MB\n", memory.residentMb, memory.peakMb);
+    printMemory("after the searches", memory);
     match = QSqlQuery();
     rows = QSqlQuery();
     direct.close();

@@ -159,6 +159,6 @@ int main(int argc, char **argv)
         if (nginx.running())
             printRun("nginx", clients, runLoad(nginx.port(), clients, calls, KindCount, prepared, pick, {}, true), -1);
     }
-    std::printf("\nserver memory after the runs: resident %.0f MB, peak %.0f MB\n", loaded.residentMb, loaded.peakMb);
+    printMemory("after the runs", loaded);
     return 0;
 }

@@ -118,29 +118,49 @@ inline quint16 freePort()
     return probe.serverPort();
 }
 
-// Resident memory of a process, in MB: now and at its peak.
+// Resident memory of a process, in MB: now and at its peak, and what it is made of. Pages of
+// a file mapped several times (SQLite maps the database once per connection) count once in
+// the proportional figures, as they are once in memory; they belong to the system's file cache.
 struct Memory
 {
     double residentMb = 0;
     double peakMb = 0;
+    double ownMb = 0;        // heap, stacks: the process's own pages
+    double mappedFileMb = 0; // files mapped, each page once
 };
 
 inline Memory memoryOf(qint64 pid)
 {
     Memory m;
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return m;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        const QList<QByteArray> parts = line.simplified().split(' ');
-        if (parts.size() < 2)
-            continue;
-        if (parts[0] == "VmRSS:")
-            m.residentMb = parts[1].toDouble() / 1024;
-        else if (parts[0] == "VmHWM:")
-            m.peakMb = parts[1].toDouble() / 1024;
-    }
+    auto read = [&](const QString &path, const std::function<void(const QByteArray &, double)> &take) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return;
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            const QList<QByteArray> parts = line.simplified().split(' ');
+            if (parts.size() >= 2)
+                take(parts[0], parts[1].toDouble() / 1024);
+        }
+    };
+    read(QStringLiteral("/proc/%1/status").arg(pid), [&](const QByteArray &key, double mb) {
+        if (key == "VmRSS:")
+            m.residentMb = mb;
+        else if (key == "VmHWM:")
+            m.peakMb = mb;
+    });
+    read(QStringLiteral("/proc/%1/smaps_rollup").arg(pid), [&](const QByteArray &key, double mb) {
+        if (key == "Pss_Anon:")
+            m.ownMb = mb;
+        else if (key == "Pss_File:")
+            m.mappedFileMb = mb;
+    });
     return m;
+}
+
+inline void printMemory(const char *when, const Memory &m)
+{
+    std::printf("\nserver memory %s: resident %.0f MB (peak %.0f MB): its own %.0f MB, the database file mapped %.0f MB\n", when,
+                m.residentMb, m.peakMb, m.ownMb, m.mappedFileMb);
 }
 
 // CPU time a process has used so far (user and system), in milliseconds.
