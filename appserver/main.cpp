@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 
 #include <csignal>
+#include <malloc.h>
 #include <cstdio>
 #include <pthread.h>
 #include <thread>
@@ -48,6 +49,15 @@ int fail(const QString &message)
 int main(int argc, char **argv)
 {
     quitOnSignals(); // before any other thread exists, so all inherit the mask
+    // Every call builds and frees replies and row lists of a few hundred kilobytes. By default
+    // such blocks are mapped and unmapped, or trimmed off the heap, each time, and the next call
+    // faults the same amount in again: a measurable part of a call's system time.
+    mallopt(M_MMAP_THRESHOLD, 16 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    // Dates of orders and documents are read in local time. With TZ unset the C library looks
+    // at /etc/localtime again on every conversion; named, the zone is read once.
+    if (!qEnvironmentVariableIsSet("TZ"))
+        qputenv("TZ", ":/etc/localtime");
     // PDF receipts and reports are laid out with fonts, and Qt gives fonts only to a
     // QGuiApplication. The server never has a display: the offscreen platform needs none.
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -75,6 +75,8 @@ const std::vector<FieldDef> &stockColumns()
 EncodedTable stockTable(const std::vector<StockRow> &rows)
 {
     JsonWriter w;
+    // A row takes some 350 bytes: written at once instead of growing step by step.
+    w.reserve(rows.size() * 400 + 4096);
     TableEncoder t(w, stockColumns());
     for (const StockRow &r : rows) {
         const StockPrice &p = r.price;

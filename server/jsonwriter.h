@@ -19,6 +19,8 @@ public:
 
     std::string &buffer() { return *m_out; }
     std::string take();
+    // Room for this many more bytes, when the caller knows roughly how much it will write.
+    void reserve(size_t more) { m_out->reserve(m_out->size() + more); }
 
     void beginObject();
     void endObject();
