@@ -5,7 +5,7 @@
 //  2. A short call (a stock search that matches nothing) on an idle server, then while four
 //     long reports (RaporAlinanSiparisler over every order) run: p50/p99 of both and their ratio.
 //
-//   bench_robustness [--stocks N] [--orders N] [--searches N]
+//   bench_robustness [--stocks N] [--orders N] [--searches N] [--server PROGRAM]
 #include "appserver.h"
 #include "servermethods.h"
 
@@ -19,6 +19,7 @@
 #include "proxim.h"
 
 #include "../tests/signin.h"
+#include "benchutil.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -31,6 +32,9 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+
+#include <sys/resource.h>
+#include <unistd.h>
 #include <cstdio>
 #include <thread>
 #include <vector>
@@ -170,7 +174,9 @@ int main(int argc, char **argv)
                                           QStringLiteral("n"), QStringLiteral("100"));
     const QCommandLineOption searchesOption(QStringLiteral("searches"), QStringLiteral("Short calls per measurement."),
                                             QStringLiteral("n"), QStringLiteral("300"));
-    parser.addOptions({stocksOption, ordersOption, searchesOption});
+    const QCommandLineOption serverOption(QStringLiteral("server"), QStringLiteral("The vexor-server program for the short calls."),
+                                          QStringLiteral("program"));
+    parser.addOptions({stocksOption, ordersOption, searchesOption, serverOption});
     parser.addHelpOption();
     parser.process(app);
 
@@ -211,8 +217,11 @@ int main(int argc, char **argv)
     orderSends("synchronous = NORMAL", std::make_shared<NormalSyncMethods>(settings, db), *db, dealers, orders);
     orderSends("synchronous = FULL", std::make_shared<TServerMethods1>(settings, db), *db, dealers, orders);
 
-    AppServer server(settings, std::make_shared<TServerMethods1>(settings, db));
-    server.start();
+    // The server in a process of its own, as the clients meet it: in this one, the clients'
+    // own work (reading the reports' rows) would share its memory map and its threads' turns.
+    const bench::ServerProcess server(bench::serverProgram(parser.value(serverOption)), db->path(), dir);
+    if (server.port() == 0)
+        return 1;
     std::printf("\nshort call (StokAraGetir matching nothing) with %d workers for short calls, %d for long ones:\n",
                 settings.workerThreads, settings.longWorkerThreads);
     Client searcher = logIn(server.port(), *db, dealers.front());
@@ -232,6 +241,9 @@ int main(int argc, char **argv)
     const double to = double(QDate(1899, 12, 30).daysTo(QDate::currentDate().addYears(1)));
     for (Client &r : reporters) {
         threads.emplace_back([&] {
+            // These stand for other machines: reading a report's rows here must not take the
+            // processor from the server, or the figure would be this program's.
+            setpriority(PRIO_PROCESS, id_t(gettid()), 19);
             while (reporting) {
                 try {
                     const auto t = Clock::now();
@@ -258,6 +270,5 @@ int main(int argc, char **argv)
     std::printf("  four reports running    p50 %6.2f ms  p99 %6.2f ms  (%d reports, p50 %.0f ms each)\n",
                 percentile(busy, 0.5), percentile(busy, 0.99), reports.load(), percentile(reportMs, 0.5));
     std::printf("  p99 ratio, busy / idle  %.2f\n", percentile(busy, 0.99) / std::max(0.001, percentile(idle, 0.99)));
-    server.stop();
     return 0;
 }
