@@ -2,8 +2,9 @@
 //
 //  1. Order sends with the database's commits synced to disk (synchronous = FULL, what the
 //     server uses) against NORMAL, in one run: orders/s and p50/p99 per SiparisKaydet.
-//  2. A short call (a stock search that matches nothing) on an idle server, then while four
-//     long reports (RaporAlinanSiparisler over every order) run: p50/p99 of both and their ratio.
+//  2. Short calls (a stock search that matches nothing, one of 500 rows) on an idle server, then
+//     while four long reports (RaporAlinanSiparisler over every order) run: p50/p99 of both and
+//     their ratio.
 //
 //   bench_robustness [--stocks N] [--orders N] [--searches N] [--server PROGRAM]
 #include "appserver.h"
@@ -149,15 +150,25 @@ void orderSends(const char *label, const std::shared_ptr<TServerMethods1> &metho
     server.stop();
 }
 
-// `count` searches for a text nothing matches, one after the other.
-std::vector<double> shortCalls(Client &client, int count)
+// The short calls measured: a search that matches nothing (the least a call costs) and one that
+// fills the list (500 rows, what a counter's search costs).
+struct ShortCalls
 {
-    std::vector<double> latencies;
+    std::vector<double> none, full;
+};
+
+// `count` searches of each kind, taking turns.
+ShortCalls shortCalls(Client &client, int count)
+{
+    ShortCalls latencies;
     for (int i = 0; i < count; ++i) {
-        const auto t = Clock::now();
         TServerMethods1Client p(client.connection.get());
+        auto t = Clock::now();
         p.StokAraGetir(QStringLiteral("qqzzxq%1").arg(i), copyOf(client.session));
-        latencies.push_back(msSince(t));
+        latencies.none.push_back(msSince(t));
+        t = Clock::now();
+        p.StokAraGetir(QStringLiteral("FREN"), copyOf(client.session));
+        latencies.full.push_back(msSince(t));
     }
     return latencies;
 }
@@ -222,12 +233,12 @@ int main(int argc, char **argv)
     const bench::ServerProcess server(bench::serverProgram(parser.value(serverOption)), db->path(), dir);
     if (server.port() == 0)
         return 1;
-    std::printf("\nshort call (StokAraGetir matching nothing) with %d workers for short calls, %d for long ones:\n",
+    std::printf("\nshort calls (StokAraGetir) with %d workers for short calls, %d for long ones:\n",
                 settings.workerThreads, settings.longWorkerThreads);
     Client searcher = logIn(server.port(), *db, dealers.front());
     const int searches = std::max(10, parser.value(searchesOption).toInt());
     shortCalls(searcher, 20); // warm the statement cache
-    const std::vector<double> idle = shortCalls(searcher, searches);
+    const ShortCalls idle = shortCalls(searcher, searches);
 
     std::vector<Client> reporters;
     for (int i = 0; i < 4; ++i)
@@ -262,13 +273,17 @@ int main(int argc, char **argv)
         });
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the reports under way
-    const std::vector<double> busy = shortCalls(searcher, searches);
+    const ShortCalls busy = shortCalls(searcher, searches);
     reporting = false;
     for (auto &t : threads)
         t.join();
-    std::printf("  idle server             p50 %6.2f ms  p99 %6.2f ms\n", percentile(idle, 0.5), percentile(idle, 0.99));
-    std::printf("  four reports running    p50 %6.2f ms  p99 %6.2f ms  (%d reports, p50 %.0f ms each)\n",
-                percentile(busy, 0.5), percentile(busy, 0.99), reports.load(), percentile(reportMs, 0.5));
-    std::printf("  p99 ratio, busy / idle  %.2f\n", percentile(busy, 0.99) / std::max(0.001, percentile(idle, 0.99)));
+    std::printf("  %d reports ran, p50 %.0f ms each\n", reports.load(), percentile(reportMs, 0.5));
+    auto line = [](const char *what, const std::vector<double> &idle, const std::vector<double> &busy) {
+        std::printf("  %-26s idle p50 %6.2f ms  p99 %6.2f ms | reports running p50 %6.2f ms  p99 %6.2f ms | p99 busy / idle %5.2f\n", what,
+                    percentile(idle, 0.5), percentile(idle, 0.99), percentile(busy, 0.5), percentile(busy, 0.99),
+                    percentile(busy, 0.99) / std::max(0.001, percentile(idle, 0.99)));
+    };
+    line("search matching nothing", idle.none, busy.none);
+    line("search of 500 rows (FREN)", idle.full, busy.full);
     return 0;
 }
