@@ -2,6 +2,8 @@
 // on loopback, on the full demo data: the time from creating the all-orders window of the
 // account with the most order lines to its first painting, and the cost of moving the focus
 // through 200 balance lines (each move asks the server for that line's order details).
+#include "guibench.h"
+
 #include "admin.h"
 #include "appserver.h"
 #include "seed/demodata.h"
@@ -33,16 +35,10 @@ namespace {
 constexpr int kTur = 5;
 constexpr int kBakiye = 200;
 
-double ortanca(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 void yaz(const char *ad, const std::vector<double> &ms)
 {
     const QByteArray baslik = QString::fromUtf8(ad).leftJustified(44).toUtf8();
-    std::printf("%s median %9.2f ms   min %9.2f ms\n", baslik.constData(), ortanca(ms),
+    std::printf("%s median %9.2f ms   min %9.2f ms\n", baslik.constData(), bench::median(ms),
                 *std::min_element(ms.begin(), ms.end()));
 }
 
@@ -50,12 +46,9 @@ void yaz(const char *ad, const std::vector<double> &ms)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::offscreenUnlessNamed();
     QApplication app(argc, argv);
-    QStandardPaths::setTestModeEnabled(true);
-    QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
-    setMessagePresenter(std::make_shared<RecordingPresenter>());
+    bench::prepareWindowBenchmark();
 
     QTemporaryDir dir;
     auto db = Database::create(dir.filePath(QStringLiteral("demo.db")));
@@ -142,7 +135,7 @@ int main(int argc, char **argv)
     std::printf("balances of account %d: %d lines, focus moved through %d, %d runs\n", carino,
                 b.bakiyesepet.rowCount(), kBakiye, kTur);
     yaz("focus through 200 balance lines", gez);
-    std::printf("%-44s median %9.3f ms\n", "  per line (one detail call)", ortanca(gez) / kBakiye);
+    std::printf("%-44s median %9.3f ms\n", "  per line (one detail call)", bench::median(gez) / kBakiye);
     server.stop();
     return 0;
 }

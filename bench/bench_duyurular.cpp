@@ -1,6 +1,8 @@
 // "Duyurular" on the demo announcements: the time from showing the tab to its pictures painted,
 // and the longest stall of the UI thread meanwhile, against a real vexor-server in this process,
 // through the real main window (offscreen).
+#include "guibench.h"
+
 #include "../tests/demoserver.h"
 #include "../tests/guidriver.h"
 #include "../tests/loggedinwindow.h"
@@ -27,22 +29,13 @@ namespace {
 
 constexpr int kTur = 10;
 
-double ortanca(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::offscreenUnlessNamed();
     QApplication app(argc, argv);
-    QStandardPaths::setTestModeEnabled(true);
-    QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
-    setMessagePresenter(std::make_shared<RecordingPresenter>());
+    bench::prepareWindowBenchmark();
 
     DemoServer server;
     server.start();
@@ -98,9 +91,9 @@ int main(int argc, char **argv)
         satir = grid->rows().rowCount();
     }
     std::printf("\"Duyurular\": %d announcements, %d runs\n", satir, kTur);
-    std::printf("shown to pictures painted   median %8.2f ms   max %8.2f ms\n", ortanca(sureler),
+    std::printf("shown to pictures painted   median %8.2f ms   max %8.2f ms\n", bench::median(sureler),
                 *std::max_element(sureler.begin(), sureler.end()));
-    std::printf("longest UI stall            median %8.2f ms   max %8.2f ms\n", ortanca(duraklamalar),
+    std::printf("longest UI stall            median %8.2f ms   max %8.2f ms\n", bench::median(duraklamalar),
                 *std::max_element(duraklamalar.begin(), duraklamalar.end()));
     server.stop();
     return 0;

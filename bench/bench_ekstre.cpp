@@ -3,6 +3,8 @@
 // balance on the UI thread, the grid attached and painted), for the demo account with the
 // longest statement and for an account given a statement of 50,000 rows. The running balance
 // alone is timed as well.
+#include "guibench.h"
+
 #include "admin.h"
 #include "appserver.h"
 #include "seed/demodata.h"
@@ -41,16 +43,10 @@ namespace {
 constexpr int kTur = 5;
 constexpr int kUzunEkstre = 50000;
 
-double ortanca(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 void yaz(const QString &ad, const std::vector<double> &ms)
 {
     const QByteArray baslik = ad.leftJustified(48).toUtf8();
-    std::printf("%s median %9.2f ms   min %9.2f ms\n", baslik.constData(), ortanca(ms),
+    std::printf("%s median %9.2f ms   min %9.2f ms\n", baslik.constData(), bench::median(ms),
                 *std::min_element(ms.begin(), ms.end()));
 }
 
@@ -110,12 +106,9 @@ bool olc(const char *ad, int carino, Connection &bagc, const KurulumAyarlari &ay
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::offscreenUnlessNamed();
     QApplication app(argc, argv);
-    QStandardPaths::setTestModeEnabled(true);
-    QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
-    setMessagePresenter(std::make_shared<RecordingPresenter>());
+    bench::prepareWindowBenchmark();
 
     QTemporaryDir dir;
     auto db = Database::create(dir.filePath(QStringLiteral("demo.db")));

@@ -3,6 +3,8 @@
 // until the cart has reloaded. One process: a real vexor-server on a seeded demo database and
 // the real main window logged in as the demo dealer, offscreen unless QT_QPA_PLATFORM says
 // otherwise. The stock count can be given as an argument (default 500,000).
+#include "guibench.h"
+
 #include "../tests/loggedinwindow.h"
 
 #include "appserver.h"
@@ -37,12 +39,6 @@ constexpr int kRuns = 3;
 constexpr int kCodes = 1000;
 constexpr int kAddLines = 200;
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 // Runs `start` and the event loop until the window's work has ended; milliseconds.
 template <class Start>
 double timed(QuickOrderWindow &w, Start start)
@@ -66,11 +62,17 @@ int run(int stocks)
     QElapsedTimer seedTimer;
     seedTimer.start();
     auto db = Database::create(dir.filePath(QStringLiteral("bench.db")));
-    seedDemoData(*db, options);
+    const DemoSummary summary = seedDemoData(*db, options);
     std::printf("%d stocks (seeded in %.1f s)\n", stocks, seedTimer.elapsed() / 1000.0);
     std::fflush(stdout);
-    const QString dealer = db->scalar(QStringLiteral("SELECT name FROM users WHERE kind = 3 AND active = 1 ORDER BY id LIMIT 1"))->toString();
-    const QString password = db->scalar(QStringLiteral("SELECT password FROM users WHERE name = ?"), {dealer})->toString();
+    // The demo dealer, with the password the seed gave it (the file keeps only its hash).
+    const auto bayi = std::find_if(summary.users.begin(), summary.users.end(), [](const DemoUser &u) { return u.name == QLatin1String("BAYI"); });
+    if (bayi == summary.users.end()) {
+        std::fprintf(stderr, "bench_quickorder: the demo data has no dealer BAYI\n");
+        return 1;
+    }
+    const QString dealer = bayi->name;
+    const QString password = bayi->password;
     enrollMachine(*db, QStringLiteral("local"), dealer);
 
     // Codes spread over the whole catalogue: barcodes and finish codes, each with a quantity.
@@ -137,8 +139,8 @@ int run(int stocks)
             return 1;
         }
     }
-    std::printf("  look up %d codes (%d found exactly)   median %8.1f ms   (%d runs)\n", kCodes, found, median(lookups), kRuns);
-    std::printf("  add %d lines, cart reloaded          median %8.1f ms   (%d runs)\n", kAddLines, median(adds), kRuns);
+    std::printf("  look up %d codes (%d found exactly)   median %8.1f ms   (%d runs)\n", kCodes, found, bench::median(lookups), kRuns);
+    std::printf("  add %d lines, cart reloaded          median %8.1f ms   (%d runs)\n", kAddLines, bench::median(adds), kRuns);
     std::fflush(stdout);
     delete w;
     form.hide();
@@ -151,12 +153,9 @@ int run(int stocks)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir profile;
-    qputenv("XDG_CONFIG_HOME", profile.filePath(QStringLiteral("config")).toUtf8());
-    qputenv("XDG_DATA_HOME", profile.filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CACHE_HOME", profile.filePath(QStringLiteral("cache")).toUtf8());
+    bench::offscreenUnlessNamed();
+    const QTemporaryDir profile;
+    bench::useProfileOfThisRun(profile);
     VexorApplication app(argc, argv);
     applyVexorStyle(app);
     const int stocks = argc > 1 ? std::max(2000, QByteArray(argv[1]).toInt()) : 500000;

@@ -1,6 +1,8 @@
 // The cart tab on a 200-line cart: "Hepsini Seç" (one stored mark per line, each on a fresh
 // connection, totals once at the end) and a reload of the whole cart, against a real
 // vexor-server in this process, through the real main window (offscreen).
+#include "guibench.h"
+
 #include "../tests/demoserver.h"
 #include "../tests/guidriver.h"
 #include "../tests/loggedinwindow.h"
@@ -34,12 +36,6 @@ namespace {
 constexpr int kSatir = 200;
 constexpr int kTur = 5;
 
-double ortanca(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 template <class F>
 std::vector<double> olc(int tur, F &&islem)
 {
@@ -57,20 +53,17 @@ void yaz(const char *ad, const std::vector<double> &ms, int adet)
 {
     // Padded by characters, not bytes: the captions are Turkish.
     const QByteArray baslik = QString::fromUtf8(ad).leftJustified(34).toUtf8();
-    std::printf("%s median %9.2f ms   min %9.2f ms   per line %7.3f ms\n", baslik.constData(), ortanca(ms),
-                *std::min_element(ms.begin(), ms.end()), ortanca(ms) / adet);
+    std::printf("%s median %9.2f ms   min %9.2f ms   per line %7.3f ms\n", baslik.constData(), bench::median(ms),
+                *std::min_element(ms.begin(), ms.end()), bench::median(ms) / adet);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::offscreenUnlessNamed();
     QApplication app(argc, argv);
-    QStandardPaths::setTestModeEnabled(true);
-    QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
-    setMessagePresenter(std::make_shared<RecordingPresenter>());
+    bench::prepareWindowBenchmark();
 
     DemoServer server;
     server.start();
@@ -125,7 +118,7 @@ int main(int argc, char **argv)
     yaz("\"Seçimleri Kaldır\"", kaldir, kSatir);
     const std::vector<double> yukle = olc(kTur, [&](int) { sepet.SepetYukle(); });
     yaz("cart reload (SepetVer2)", yukle, kSatir);
-    std::printf("\"Hepsini Seç\" / reload: %.1f\n", ortanca(sec) / ortanca(yukle));
+    std::printf("\"Hepsini Seç\" / reload: %.1f\n", bench::median(sec) / bench::median(yukle));
 
     server.db->change(QStringLiteral("DELETE FROM cart_lines WHERE account_id = ?"), {carino});
     server.stop();

@@ -6,6 +6,8 @@
 // One process: a real vexor-server (seeded demo database, remote methods, web endpoints) and
 // the real main window, logged in as the demo dealer, offscreen unless QT_QPA_PLATFORM says
 // otherwise. Stock counts can be given as arguments instead of the two defaults.
+#include "guibench.h"
+
 #include "../tests/loggedinwindow.h"
 
 #include "admin.h"
@@ -42,12 +44,6 @@ namespace {
 
 constexpr int kWarmUp = 3;
 constexpr int kRuns = 15;
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 double maximum(const std::vector<double> &v)
 {
@@ -140,11 +136,17 @@ int olc(int stocks, const QString &text)
     QElapsedTimer seedTimer;
     seedTimer.start();
     auto db = Database::create(dir.filePath(QStringLiteral("bench.db")));
-    seedDemoData(*db, options);
+    const DemoSummary summary = seedDemoData(*db, options);
     std::printf("\n%d stocks (seeded in %.1f s)\n", stocks, seedTimer.elapsed() / 1000.0);
     std::fflush(stdout);
-    const QString dealer = db->scalar(QStringLiteral("SELECT name FROM users WHERE kind = 3 AND active = 1 ORDER BY id LIMIT 1"))->toString();
-    const QString password = db->scalar(QStringLiteral("SELECT password FROM users WHERE name = ?"), {dealer})->toString();
+    // The demo dealer, with the password the seed gave it (the file keeps only its hash).
+    const auto bayi = std::find_if(summary.users.begin(), summary.users.end(), [](const DemoUser &u) { return u.name == QLatin1String("BAYI"); });
+    if (bayi == summary.users.end()) {
+        std::fprintf(stderr, "bench_stoklistesi: the demo data has no dealer BAYI\n");
+        return 1;
+    }
+    const QString dealer = bayi->name;
+    const QString password = bayi->password;
     enrollMachine(*db, QStringLiteral("local"), dealer);
 
     ServerSettings settings;
@@ -193,9 +195,9 @@ int olc(int stocks, const QString &text)
         durgun.push_back(o.durgun);
     }
     std::printf("  \"%s\": %d rows, %d searches\n", qPrintable(text), satir, kRuns);
-    std::printf("  Enter -> completion    median %7.1f ms   max %7.1f ms\n", median(tamam), maximum(tamam));
-    std::printf("  Enter -> rows painted  median %7.1f ms   max %7.1f ms\n", median(boyandi), maximum(boyandi));
-    std::printf("  longest UI stall       median %7.1f ms   max %7.1f ms   (heartbeat every 2 ms)\n", median(durgun),
+    std::printf("  Enter -> completion    median %7.1f ms   max %7.1f ms\n", bench::median(tamam), maximum(tamam));
+    std::printf("  Enter -> rows painted  median %7.1f ms   max %7.1f ms\n", bench::median(boyandi), maximum(boyandi));
+    std::printf("  longest UI stall       median %7.1f ms   max %7.1f ms   (heartbeat every 2 ms)\n", bench::median(durgun),
                 maximum(durgun));
     std::fflush(stdout);
     form.hide();
@@ -208,13 +210,9 @@ int olc(int stocks, const QString &text)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The log-in writes "ayar.ini": into a folder of this run, not the user's.
-    QTemporaryDir profile;
-    qputenv("XDG_CONFIG_HOME", profile.filePath(QStringLiteral("config")).toUtf8());
-    qputenv("XDG_DATA_HOME", profile.filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CACHE_HOME", profile.filePath(QStringLiteral("cache")).toUtf8());
+    bench::offscreenUnlessNamed();
+    const QTemporaryDir profile;
+    bench::useProfileOfThisRun(profile);
     VexorApplication app(argc, argv);
     applyVexorStyle(app);
 
