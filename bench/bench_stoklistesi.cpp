@@ -139,9 +139,8 @@ int olc(int stocks, const QString &text)
     const DemoSummary summary = seedDemoData(*db, options);
     std::printf("\n%d stocks (seeded in %.1f s)\n", stocks, seedTimer.elapsed() / 1000.0);
     std::fflush(stdout);
-    // The demo dealer, with the password the seed gave it (the file keeps only its hash).
-    const auto bayi = std::find_if(summary.users.begin(), summary.users.end(), [](const DemoUser &u) { return u.name == QLatin1String("BAYI"); });
-    if (bayi == summary.users.end()) {
+    const DemoUser *bayi = bench::demoDealer(summary);
+    if (!bayi) {
         std::fprintf(stderr, "bench_stoklistesi: the demo data has no dealer BAYI\n");
         return 1;
     }

@@ -5,6 +5,8 @@
 
 #include "../tests/guidriver.h"
 
+#include "seed/demodata.h"
+
 #include <QByteArray>
 #include <QLocale>
 #include <QStandardPaths>
@@ -48,6 +50,14 @@ inline void useProfileOfThisRun(const QTemporaryDir &profile)
     qputenv("XDG_CONFIG_HOME", profile.filePath(QStringLiteral("config")).toUtf8());
     qputenv("XDG_DATA_HOME", profile.filePath(QStringLiteral("data")).toUtf8());
     qputenv("XDG_CACHE_HOME", profile.filePath(QStringLiteral("cache")).toUtf8());
+}
+
+// The demo dealer of a seeded file, with the password the seed gave it (the file keeps only its
+// hash); null when the seed made none.
+inline const DemoUser *demoDealer(const DemoSummary &summary)
+{
+    const auto bayi = std::find_if(summary.users.begin(), summary.users.end(), [](const DemoUser &u) { return u.name == QLatin1String("BAYI"); });
+    return bayi != summary.users.end() ? &*bayi : nullptr;
 }
 
 } // namespace vexor::bench
