@@ -4,6 +4,8 @@
 #include "passwords.h"
 #include "search.h"
 
+#include <functional>
+
 namespace vexor {
 
 // Column comments name the wire columns the client reads from them (docs/server.md has the
@@ -502,66 +504,48 @@ void ensureSchema(Database &db)
         return;
     }
     QString version = readSetting(db, kSettingSchemaVersion);
-    if (version == QLatin1String("1")) {
-        // Another server may be upgrading the same file; the version is read again under the
-        // write lock so the columns are added once.
+    // One step from version `from` to the next. Another server may be upgrading the same file:
+    // the version is read again under the write lock, so each step runs once.
+    auto step = [&](int from, const std::function<void()> &work) {
+        if (version != QString::number(from))
+            return;
         Transaction tx(db);
         version = readSetting(db, kSettingSchemaVersion);
-        if (version == QLatin1String("1")) {
-            db.execScript(upgradeFrom1());
-            writeSetting(db, kSettingSchemaVersion, QStringLiteral("2"));
-            version = QStringLiteral("2");
+        if (version == QString::number(from)) {
+            work();
+            version = QString::number(from + 1);
+            writeSetting(db, kSettingSchemaVersion, version);
         }
         tx.commit();
-    }
-    if (version == QLatin1String("2")) {
-        // Version 3 keeps passwords only as salted slow hashes: the ones stored in clear are
-        // hashed in place, once, under the write lock.
-        Transaction tx(db);
-        version = readSetting(db, kSettingSchemaVersion);
-        if (version == QLatin1String("2")) {
-            std::vector<std::pair<int, QString>> clear;
-            QSqlQuery q = db.exec(QStringLiteral("SELECT id, password FROM users"));
-            while (q.next())
-                if (!isPasswordHash(q.value(1).toString()))
-                    clear.emplace_back(q.value(0).toInt(), q.value(1).toString());
-            q.finish();
-            for (const auto &[id, password] : clear)
-                db.change(QStringLiteral("UPDATE users SET password = ? WHERE id = ?"), {hashPassword(password), id});
-            writeSetting(db, kSettingSchemaVersion, QStringLiteral("3"));
-            version = QStringLiteral("3");
-        }
-        tx.commit();
-    }
+    };
+    step(1, [&] { db.execScript(upgradeFrom1()); });
+    // Version 3 keeps passwords only as salted slow hashes: the ones stored in clear are hashed
+    // in place, once.
+    step(2, [&] {
+        std::vector<std::pair<int, QString>> clear;
+        QSqlQuery q = db.exec(QStringLiteral("SELECT id, password FROM users"));
+        while (q.next())
+            if (!isPasswordHash(q.value(1).toString()))
+                clear.emplace_back(q.value(0).toInt(), q.value(1).toString());
+        q.finish();
+        for (const auto &[id, password] : clear)
+            db.change(QStringLiteral("UPDATE users SET password = ? WHERE id = ?"), {hashPassword(password), id});
+    });
+    // Version 4 has prefix lookups of up to 6 letters in the search index and an index of the
+    // ranks of active stocks: the search index is made anew, once. The rebuild writes the table
+    // of whole codes of version 5 too.
     bool codesWritten = false;
-    if (version == QLatin1String("3")) {
-        // Version 4 has prefix lookups of up to 6 letters in the search index and an index of
-        // the ranks of active stocks: the search index is made anew, once.
-        Transaction tx(db);
-        version = readSetting(db, kSettingSchemaVersion);
-        if (version == QLatin1String("3")) {
-            // The rebuild writes the table of whole codes of version 5 too.
-            db.execScript({QStringLiteral("DROP TABLE stock_search"), stockSearchTable(), stockSearchRankOfActive(), stockCodesTable()});
-            rebuildSearchIndex(db);
-            codesWritten = true;
-            writeSetting(db, kSettingSchemaVersion, QStringLiteral("4"));
-            version = QStringLiteral("4");
-        }
-        tx.commit();
-    }
-    if (version == QLatin1String("4")) {
-        // Version 5 looks exact codes up in a table of their own.
-        Transaction tx(db);
-        version = readSetting(db, kSettingSchemaVersion);
-        if (version == QLatin1String("4")) {
-            db.execScript({stockCodesTable()});
-            if (!codesWritten)
-                rebuildStockCodes(db);
-            writeSetting(db, kSettingSchemaVersion, QStringLiteral("5"));
-            version = QStringLiteral("5");
-        }
-        tx.commit();
-    }
+    step(3, [&] {
+        db.execScript({QStringLiteral("DROP TABLE stock_search"), stockSearchTable(), stockSearchRankOfActive(), stockCodesTable()});
+        rebuildSearchIndex(db);
+        codesWritten = true;
+    });
+    // Version 5 looks exact codes up in a table of their own.
+    step(4, [&] {
+        db.execScript({stockCodesTable()});
+        if (!codesWritten)
+            rebuildStockCodes(db);
+    });
     if (version != QString::number(kSchemaVersion))
         throw DatabaseError(QStringLiteral("%1 holds schema version %2, this server needs %3; make a new database with "
                                            "'vexor-server seed'")
