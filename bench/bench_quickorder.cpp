@@ -7,13 +7,6 @@
 
 #include "../tests/loggedinwindow.h"
 
-#include "appserver.h"
-#include "seed/demodata.h"
-#include "servermethods.h"
-#include "storage/database.h"
-#include "storage/webstore.h"
-#include "web.h"
-
 #include "app/quickorderwindow.h"
 #include "app/tabcontext.h"
 #include "app/tform1.h"
@@ -56,23 +49,20 @@ double timed(QuickOrderWindow &w, Start start)
 
 int run(int stocks)
 {
-    QTemporaryDir dir;
-    DemoOptions options;
-    options.stocks = stocks;
+    DemoServer server;
+    server.options = DemoOptions{};
+    server.options.stocks = stocks;
     QElapsedTimer seedTimer;
     seedTimer.start();
-    auto db = Database::create(dir.filePath(QStringLiteral("bench.db")));
-    const DemoSummary summary = seedDemoData(*db, options);
+    server.start();
     std::printf("%d stocks (seeded in %.1f s)\n", stocks, seedTimer.elapsed() / 1000.0);
     std::fflush(stdout);
-    const DemoUser *bayi = bench::demoDealer(summary);
-    if (!bayi) {
-        std::fprintf(stderr, "bench_quickorder: the demo data has no dealer BAYI\n");
+    const std::optional<DemoServer::User> dealer = server.user(3);
+    if (!dealer) {
+        std::fprintf(stderr, "bench_quickorder: the demo data has no dealer\n");
         return 1;
     }
-    const QString dealer = bayi->name;
-    const QString password = bayi->password;
-    enrollMachine(*db, QStringLiteral("local"), dealer);
+    const std::shared_ptr<Database> db = server.db;
 
     // Codes spread over the whole catalogue: barcodes and finish codes, each with a quantity.
     QStringList lines;
@@ -85,34 +75,12 @@ int run(int stocks)
         return 1;
     }
 
-    ServerSettings settings;
-    settings.port = 0;
-    settings.webPort = 0;
-    settings.databasePath = db->path();
-    AppServer server(settings, std::make_shared<TServerMethods1>(settings, db));
-    server.start();
-    WebServer web(settings, std::make_shared<DatabaseWebContent>(db));
-    web.start();
-
-    KurulumAyarlari ayarlar;
-    ayarlar.saticiSunucusu = QStringLiteral("127.0.0.1");
-    ayarlar.port = server.port();
-    ayarlar.saticiWebKoku = ayarlar.guncellemeKoku = QStringLiteral("http://127.0.0.1:%1/").arg(web.port());
-
-    const auto press = pressLogIn(dealer, password);
-    TForm1 form(ayarlar);
-    if (!form.FormCreate()) {
+    const std::unique_ptr<TForm1> window = loggedInWindow(server, *dealer);
+    if (!window) {
         std::fprintf(stderr, "bench_quickorder: the log-in did not succeed\n");
         return 1;
     }
-    form.resize(1350, 800);
-    form.show();
-    {
-        QEventLoop wait;
-        QObject::connect(&form, &TForm1::acilisBitti, &wait, &QEventLoop::quit);
-        QTimer::singleShot(30000, &wait, &QEventLoop::quit);
-        wait.exec();
-    }
+    TForm1 &form = *window;
     const int account = form.sekmeBaglami().session().CARINO();
     QuickOrderWindow *w = QuickOrderWindow::open(form.sekmeBaglami(), &form);
 
@@ -143,7 +111,6 @@ int run(int stocks)
     std::fflush(stdout);
     delete w;
     form.hide();
-    web.stop();
     server.stop();
     return 0;
 }

@@ -10,14 +10,6 @@
 
 #include "../tests/loggedinwindow.h"
 
-#include "admin.h"
-#include "appserver.h"
-#include "seed/demodata.h"
-#include "servermethods.h"
-#include "storage/database.h"
-#include "storage/webstore.h"
-#include "web.h"
-
 #include "app/stoksekmesi.h"
 #include "app/tform1.h"
 #include "platform/application.h"
@@ -130,53 +122,26 @@ Olcum ara(TForm1 &form, const QString &text)
 
 int olc(int stocks, const QString &text)
 {
-    QTemporaryDir dir;
-    DemoOptions options;
-    options.stocks = stocks;
+    DemoServer server;
+    server.options = DemoOptions{};
+    server.options.stocks = stocks;
     QElapsedTimer seedTimer;
     seedTimer.start();
-    auto db = Database::create(dir.filePath(QStringLiteral("bench.db")));
-    const DemoSummary summary = seedDemoData(*db, options);
+    server.start();
     std::printf("\n%d stocks (seeded in %.1f s)\n", stocks, seedTimer.elapsed() / 1000.0);
     std::fflush(stdout);
-    const DemoUser *bayi = bench::demoDealer(summary);
-    if (!bayi) {
-        std::fprintf(stderr, "bench_stoklistesi: the demo data has no dealer BAYI\n");
+    const std::optional<DemoServer::User> dealer = server.user(3);
+    if (!dealer) {
+        std::fprintf(stderr, "bench_stoklistesi: the demo data has no dealer\n");
         return 1;
     }
-    const QString dealer = bayi->name;
-    const QString password = bayi->password;
-    enrollMachine(*db, QStringLiteral("local"), dealer);
-
-    ServerSettings settings;
-    settings.port = 0;
-    settings.webPort = 0;
-    settings.databasePath = db->path();
-    AppServer server(settings, std::make_shared<TServerMethods1>(settings, db));
-    server.start();
-    WebServer web(settings, std::make_shared<DatabaseWebContent>(db));
-    web.start();
-
-    KurulumAyarlari ayarlar;
-    ayarlar.saticiSunucusu = QStringLiteral("127.0.0.1");
-    ayarlar.port = server.port();
-    ayarlar.saticiWebKoku = ayarlar.guncellemeKoku = QStringLiteral("http://127.0.0.1:%1/").arg(web.port());
-
-    const auto press = pressLogIn(dealer, password);
-    TForm1 form(ayarlar);
-    if (!form.FormCreate()) {
+    // Logged in, its start-up sequence run, shown.
+    const std::unique_ptr<TForm1> window = loggedInWindow(server, *dealer);
+    if (!window) {
         std::fprintf(stderr, "bench_stoklistesi: the log-in did not succeed\n");
         return 1;
     }
-    form.resize(1350, 800);
-    form.show();
-    {
-        // The start-up sequence runs on its own; let it finish before measuring.
-        QEventLoop bekle;
-        QObject::connect(&form, &TForm1::acilisBitti, &bekle, &QEventLoop::quit);
-        QTimer::singleShot(30000, &bekle, &QEventLoop::quit);
-        bekle.exec();
-    }
+    TForm1 &form = *window;
 
     std::vector<double> tamam, boyandi, durgun;
     int satir = -1;
@@ -200,7 +165,6 @@ int olc(int stocks, const QString &text)
                 maximum(durgun));
     std::fflush(stdout);
     form.hide();
-    web.stop();
     server.stop();
     return 0;
 }

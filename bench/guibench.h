@@ -1,11 +1,11 @@
 #pragma once
 
 // What the benchmarks of windows share: the platform, the folders, the locale and the message
-// presenter they start with, and the median of their timings.
+// presenter they start with.
+
+#include "figures.h"
 
 #include "../tests/guidriver.h"
-
-#include "seed/demodata.h"
 
 #include <QByteArray>
 #include <QLocale>
@@ -17,13 +17,6 @@
 #include <vector>
 
 namespace vexor::bench {
-
-// The middle timing (the upper of the two middle ones for an even count); `v` is not empty.
-inline double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // Windows are drawn offscreen unless QT_QPA_PLATFORM names a platform. Before the application
 // object exists.
@@ -50,14 +43,6 @@ inline void useProfileOfThisRun(const QTemporaryDir &profile)
     qputenv("XDG_CONFIG_HOME", profile.filePath(QStringLiteral("config")).toUtf8());
     qputenv("XDG_DATA_HOME", profile.filePath(QStringLiteral("data")).toUtf8());
     qputenv("XDG_CACHE_HOME", profile.filePath(QStringLiteral("cache")).toUtf8());
-}
-
-// The demo dealer of a seeded file, with the password the seed gave it (the file keeps only its
-// hash); null when the seed made none.
-inline const DemoUser *demoDealer(const DemoSummary &summary)
-{
-    const auto bayi = std::find_if(summary.users.begin(), summary.users.end(), [](const DemoUser &u) { return u.name == QLatin1String("BAYI"); });
-    return bayi != summary.users.end() ? &*bayi : nullptr;
 }
 
 } // namespace vexor::bench

@@ -1,7 +1,8 @@
 #pragma once
 
-// A real vexor-server for the client's GUI tests: a small demo database, the remote methods
-// on an OS-picked loopback port and the web endpoints on another, both in this process.
+// A real vexor-server for the client's GUI tests and benchmarks: a demo database (small unless
+// asked otherwise), the remote methods on an OS-picked loopback port and the web endpoints on
+// another, both in this process.
 
 #include "signin.h"
 
@@ -45,6 +46,13 @@ public:
     // How long a stop waits for running calls; a test that stops the server under a call that
     // must not finish in time shortens it.
     int stopGraceSeconds = ServerSettings().stopGraceSeconds;
+    // The demo data to seed: small enough for a test unless a benchmark asks for more.
+    DemoOptions options = [] {
+        DemoOptions o;
+        o.stocks = 300;
+        o.accounts = 12;
+        return o;
+    }();
 
     void start() { startWith<TServerMethods1>(); }
 
@@ -54,9 +62,6 @@ public:
     std::shared_ptr<Methods> startWith()
     {
         db = Database::create(dir.filePath(QStringLiteral("demo.db")));
-        DemoOptions options;
-        options.stocks = 300;
-        options.accounts = 12;
         demo = seedDemoData(*db, options);
         ServerSettings settings;
         settings.port = 0;
