@@ -41,22 +41,10 @@
 #include <vector>
 
 using namespace vexor;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::msSince;
 
 namespace {
-
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5))];
-}
-
-double msSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 // The server's methods with the commits of each worker's connection only handed to the OS
 // (synchronous = NORMAL), for the comparison.
@@ -145,8 +133,9 @@ void orderSends(const char *label, const std::shared_ptr<TServerMethods1> &metho
     std::vector<double> all;
     for (const auto &l : latencies)
         all.insert(all.end(), l.begin(), l.end());
+    const bench::Figures f = bench::figuresOf(all);
     std::printf("  %-22s %6zu orders  %7.1f orders/s  p50 %6.2f ms  p99 %6.2f ms  (%d failed)\n", label, all.size(),
-                double(all.size()) / seconds, percentile(all, 0.5), percentile(all, 0.99), failures.load());
+                double(all.size()) / seconds, f.p50, f.p99, failures.load());
     server.stop();
 }
 
@@ -277,11 +266,11 @@ int main(int argc, char **argv)
     reporting = false;
     for (auto &t : threads)
         t.join();
-    std::printf("  %d reports ran, p50 %.0f ms each\n", reports.load(), percentile(reportMs, 0.5));
+    std::printf("  %d reports ran, p50 %.0f ms each\n", reports.load(), bench::median(reportMs));
     auto line = [](const char *what, const std::vector<double> &idle, const std::vector<double> &busy) {
+        const bench::Figures i = bench::figuresOf(idle), b = bench::figuresOf(busy);
         std::printf("  %-26s idle p50 %6.2f ms  p99 %6.2f ms | reports running p50 %6.2f ms  p99 %6.2f ms | p99 busy / idle %5.2f\n", what,
-                    percentile(idle, 0.5), percentile(idle, 0.99), percentile(busy, 0.5), percentile(busy, 0.99),
-                    percentile(busy, 0.99) / std::max(0.001, percentile(idle, 0.99)));
+                    i.p50, i.p99, b.p50, b.p99, b.p99 / std::max(0.001, i.p99));
     };
     line("search matching nothing", idle.none, busy.none);
     line("search of 500 rows (FREN)", idle.full, busy.full);

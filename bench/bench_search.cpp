@@ -82,28 +82,25 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    const QCommandLineOption dbOption(QStringLiteral("db"), QStringLiteral("Database file, seeded when missing and kept."), QStringLiteral("file"));
-    const QCommandLineOption stocksOption(QStringLiteral("stocks"), QStringLiteral("Stocks to seed a new database with."),
-                                          QStringLiteral("n"), QStringLiteral("20000"));
-    const QCommandLineOption serverOption(QStringLiteral("server"), QStringLiteral("The vexor-server program to measure."),
-                                          QStringLiteral("program"));
+    const ServerBenchOptions common;
     const QCommandLineOption textsOption(QStringLiteral("texts"), QStringLiteral("Texts of each kind."), QStringLiteral("n"),
                                          QStringLiteral("200"));
     const QCommandLineOption pragmaOption(QStringLiteral("pragma"),
                                           QStringLiteral("A PRAGMA for the direct connection (repeatable), e.g. \"mmap_size = 1073741824\"."),
                                           QStringLiteral("text"));
     const QCommandLineOption sqlOnlyOption(QStringLiteral("sql-only"), QStringLiteral("Only the direct SQL, no server calls."));
-    parser.addOptions({dbOption, stocksOption, serverOption, textsOption, pragmaOption, sqlOnlyOption});
+    parser.addOptions(common.all());
+    parser.addOptions({textsOption, pragmaOption, sqlOnlyOption});
     parser.addHelpOption();
     parser.process(app);
-    const int stocks = std::max(100, parser.value(stocksOption).toInt());
+    const int stocks = std::max(100, parser.value(common.stocks).toInt());
     const int perKind = std::clamp(parser.value(textsOption).toInt(), 5, 100000);
 
     QTemporaryDir scratch;
     if (!scratch.isValid())
         return 1;
-    const QString program = serverProgram(parser.value(serverOption));
-    const QString database = benchDatabase(parser.value(dbOption), stocks, program, scratch);
+    const QString program = serverProgram(parser.value(common.server));
+    const QString database = benchDatabase(parser.value(common.db), stocks, program, scratch);
     if (database.isEmpty())
         return 1;
     ServerProcess server(program, database, scratch);

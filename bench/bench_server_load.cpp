@@ -72,19 +72,16 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    const QCommandLineOption dbOption(QStringLiteral("db"), QStringLiteral("Database file, seeded when missing and kept."), QStringLiteral("file"));
-    const QCommandLineOption stocksOption(QStringLiteral("stocks"), QStringLiteral("Stocks to seed a new database with."),
-                                          QStringLiteral("n"), QStringLiteral("20000"));
-    const QCommandLineOption serverOption(QStringLiteral("server"), QStringLiteral("The vexor-server program to measure."),
-                                          QStringLiteral("program"));
+    const ServerBenchOptions common;
     const QCommandLineOption clientsOption(QStringLiteral("clients"), QStringLiteral("Client counts, comma separated."),
                                            QStringLiteral("list"), QStringLiteral("1,8,32"));
     const QCommandLineOption callsOption(QStringLiteral("calls"), QStringLiteral("Calls per run (all clients together)."),
                                          QStringLiteral("n"), QStringLiteral("2000"));
-    parser.addOptions({dbOption, stocksOption, serverOption, clientsOption, callsOption});
+    parser.addOptions(common.all());
+    parser.addOptions({clientsOption, callsOption});
     parser.addHelpOption();
     parser.process(app);
-    const int stocks = std::max(100, parser.value(stocksOption).toInt());
+    const int stocks = std::max(100, parser.value(common.stocks).toInt());
     const int calls = std::clamp(parser.value(callsOption).toInt(), 1, 1000000);
     std::vector<int> clientCounts;
     for (const QString &n : parser.value(clientsOption).split(QLatin1Char(','), Qt::SkipEmptyParts))
@@ -93,8 +90,8 @@ int main(int argc, char **argv)
     QTemporaryDir scratch;
     if (!scratch.isValid())
         return 1;
-    const QString program = serverProgram(parser.value(serverOption));
-    const QString database = benchDatabase(parser.value(dbOption), stocks, program, scratch);
+    const QString program = serverProgram(parser.value(common.server));
+    const QString database = benchDatabase(parser.value(common.db), stocks, program, scratch);
     if (database.isEmpty())
         return 1;
     ServerProcess server(program, database, scratch);

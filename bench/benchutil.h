@@ -5,12 +5,15 @@
 // file), signing in, keep-alive HTTP clients that replay prepared calls, percentiles, and an
 // nginx that sends the same reply bytes as a reference. Loopback only; every loop is bounded.
 
+#include "figures.h"
+
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
 #include <QByteArray>
+#include <QCommandLineOption>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -43,33 +46,28 @@
 
 namespace vexor::bench {
 
-using Clock = std::chrono::steady_clock;
-
-inline double msSince(Clock::time_point start)
+// Ends a process the benchmark started: asked to stop, killed when it has not within `graceMs`.
+inline void stopProcess(QProcess &process, int graceMs)
 {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(graceMs))
+        process.kill();
+    process.waitForFinished(5000);
 }
 
-struct Figures
+// The options of every benchmark of a vexor-server process: the database file, the stocks to
+// seed it with, the program.
+struct ServerBenchOptions
 {
-    size_t count = 0;
-    double p50 = 0, p99 = 0, mean = 0;
+    QCommandLineOption db{QStringLiteral("db"), QStringLiteral("Database file, seeded when missing and kept."), QStringLiteral("file")};
+    QCommandLineOption stocks{QStringLiteral("stocks"), QStringLiteral("Stocks to seed a new database with."), QStringLiteral("n"),
+                              QStringLiteral("20000")};
+    QCommandLineOption server{QStringLiteral("server"), QStringLiteral("The vexor-server program to measure."), QStringLiteral("program")};
+
+    QList<QCommandLineOption> all() const { return {db, stocks, server}; }
 };
-
-inline Figures figuresOf(std::vector<double> times)
-{
-    Figures f;
-    f.count = times.size();
-    if (times.empty())
-        return f;
-    std::sort(times.begin(), times.end());
-    f.p50 = times[times.size() / 2];
-    f.p99 = times[std::min(times.size() - 1, size_t(double(times.size()) * 0.99))];
-    for (double t : times)
-        f.mean += t;
-    f.mean /= double(times.size());
-    return f;
-}
 
 // The vexor-server program to measure: --server, else VEXOR_BENCH_SERVER, else the one built
 // beside the benchmarks.
@@ -211,12 +209,7 @@ public:
     }
     ~ServerProcess()
     {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(30000))
-                m_process.kill();
-            m_process.waitForFinished(5000);
-        }
+        stopProcess(m_process, 30000);
     }
     ServerProcess(const ServerProcess &) = delete;
     ServerProcess &operator=(const ServerProcess &) = delete;
@@ -444,12 +437,7 @@ public:
     }
     ~NginxReference()
     {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(10000))
-                m_process.kill();
-            m_process.waitForFinished(5000);
-        }
+        stopProcess(m_process, 10000);
     }
     NginxReference(const NginxReference &) = delete;
     NginxReference &operator=(const NginxReference &) = delete;
