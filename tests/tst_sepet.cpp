@@ -1003,7 +1003,7 @@ void TstSepet::excelKaydet()
         QMetaObject::invokeMethod(d, "accept");
     });
     t.Button2->click();
-    QTRY_VERIFY(QFileInfo(yol).size() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(yol).size() > 0, kWaitMs);
 }
 
 QTEST_MAIN(TstSepet)
