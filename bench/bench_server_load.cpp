@@ -90,19 +90,12 @@ int main(int argc, char **argv)
     QTemporaryDir scratch;
     if (!scratch.isValid())
         return 1;
-    const QString program = serverProgram(parser.value(common.server));
-    const QString database = benchDatabase(parser.value(common.db), stocks, program, scratch);
-    if (database.isEmpty())
+    const std::unique_ptr<MeasuredServer> measured = startMeasuredServer(parser, common, stocks, scratch);
+    if (!measured)
         return 1;
-    ServerProcess server(program, database, scratch);
-    if (server.port() == 0)
-        return 1;
-    std::printf("server %s: accepting calls %.1f s after its start\n", qPrintable(program), server.startMs() / 1000);
-    const std::optional<Dealer> dealer = signInDealer(server.port());
-    if (!dealer) {
-        std::fprintf(stderr, "the demo dealer cannot sign in\n");
-        return 1;
-    }
+    const QString &database = measured->database;
+    const ServerProcess &server = *measured->process;
+    const Dealer *dealer = &measured->dealer;
 
     // The calls, each fetched once (which also warms the server up) and written out for nginx.
     std::vector<PreparedCall> prepared;

@@ -14,6 +14,7 @@
 
 #include <QByteArray>
 #include <QCommandLineOption>
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -302,6 +303,39 @@ inline std::optional<Dealer> signInDealer(quint16 port)
     if (d.account <= 0)
         return std::nullopt;
     return d;
+}
+
+// The vexor-server a benchmark measures, as its options name it: the database file (seeded
+// when missing), the program running on it, the demo dealer signed in.
+struct MeasuredServer
+{
+    QString program;
+    QString database;
+    std::unique_ptr<ServerProcess> process;
+    Dealer dealer;
+};
+
+// Null, after saying why, when a step fails. `scratch` outlives the result.
+inline std::unique_ptr<MeasuredServer> startMeasuredServer(const QCommandLineParser &parser, const ServerBenchOptions &options,
+                                                           int stocks, const QTemporaryDir &scratch)
+{
+    auto m = std::make_unique<MeasuredServer>();
+    m->program = serverProgram(parser.value(options.server));
+    m->database = benchDatabase(parser.value(options.db), stocks, m->program, scratch);
+    if (m->database.isEmpty())
+        return nullptr;
+    m->process = std::make_unique<ServerProcess>(m->program, m->database, scratch);
+    if (m->process->port() == 0)
+        return nullptr;
+    std::printf("server %s: accepting calls %.1f s after its start (an upgrade of an older file included)\n",
+                qPrintable(m->program), m->process->startMs() / 1000);
+    const std::optional<Dealer> dealer = signInDealer(m->process->port());
+    if (!dealer) {
+        std::fprintf(stderr, "the demo dealer cannot sign in\n");
+        return nullptr;
+    }
+    m->dealer = *dealer;
+    return m;
 }
 
 // One call a load client may make: the request for vexor-server and, for the reference, the
