@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <unordered_map>
 
 #include <sqlite3.h>
@@ -196,8 +197,24 @@ Database::Connection &Database::threadConnection()
     return *mine.back();
 }
 
+namespace {
+
+// SQLite keeps process-wide memory statistics by default, under one mutex that every allocation
+// and free of every connection takes. A report stepping and sorting a hundred thousand rows
+// does that millions of times, so reports running side by side, and the searches beside them,
+// queue for that one lock (two reports at once took a quarter longer each). Nothing here reads
+// the statistics. The setting counts only before the library's first use in the process.
+void configureSqliteLibrary()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
+
+} // namespace
+
 void Database::openConnection(Connection &c)
 {
+    configureSqliteLibrary();
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), c.name);
     db.setDatabaseName(m_path);
     // Writers wait for each other instead of failing at once.
