@@ -10,6 +10,9 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -100,6 +103,20 @@ std::shared_ptr<QTimer> whenShown(std::function<void(T *)> action)
     });
     timer->start();
     return timer;
+}
+
+// Answers a save dialog with `path` as a user would: the folder, the name typed into the name box,
+// then OK. selectFile() leaves a name box that has the focus alone, so with it the dialog now
+// and then stayed open on its own folder.
+inline void saveAs(QFileDialog *dialog, const QString &path)
+{
+    dialog->setDirectory(QFileInfo(path).absolutePath());
+    auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    if (name)
+        name->setText(QFileInfo(path).fileName());
+    else
+        dialog->selectFile(path);
+    static_cast<QDialog *>(dialog)->accept(); // QFileDialog::accept, which checks the name
 }
 
 } // namespace vexor::test

@@ -1118,12 +1118,7 @@ void TstBelgeler::excelKaydet()
     QStringList filtreler;
     auto surucu = whenShown<QFileDialog>([&](QFileDialog *d) {
         filtreler = d->nameFilters();
-        // Typed as a user would: selectFile() leaves a name box that has the focus alone.
-        d->setDirectory(dir.path());
-        auto *ad = d->findChild<QLineEdit *>(u"fileNameEdit"_s);
-        QVERIFY(ad);
-        ad->setText(QFileInfo(yol).fileName());
-        static_cast<QDialog *>(d)->accept();  // QFileDialog::accept checks the name
+        saveAs(d, yol);
     });
     w->Button2->click();
     QTRY_VERIFY(QFileInfo(yol).size() > 0);

@@ -2,6 +2,7 @@
 // drop-down, typing to search, column customisation, the width rule, the look, sorting by a
 // header click, grouping, update locking around a worker's fill, and "Excel Kaydet".
 
+#include "guidriver.h"
 #include "guimain.h"
 #include "common/formats.h"
 #include "common/memtable.h"
@@ -158,12 +159,7 @@ void answerFileDialog(const QString &path, QStringList *filters)
             dialog->reject();
             return;
         }
-        // Typed as a user would: selectFile() leaves a focused name box alone.
-        dialog->setDirectory(QFileInfo(path).absolutePath());
-        auto *name = dialog->findChild<QLineEdit *>(u"fileNameEdit"_s);
-        QVERIFY(name);
-        name->setText(QFileInfo(path).fileName());
-        static_cast<QDialog *>(dialog)->accept();  // QFileDialog::accept checks the name
+        test::saveAs(dialog, path);
     });
     timer->start(20);
 }

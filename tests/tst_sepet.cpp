@@ -999,8 +999,7 @@ void TstSepet::excelKaydet()
     QTemporaryDir dir;
     const QString yol = dir.filePath(QStringLiteral("sepet.xlsx"));
     auto surucu = whenShown<QFileDialog>([&](QFileDialog *d) {
-        d->selectFile(yol);
-        QMetaObject::invokeMethod(d, "accept");
+        saveAs(d, yol);
     });
     t.Button2->click();
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(yol).size() > 0, kWaitMs);
