@@ -2,6 +2,7 @@
 
 #include "dispatch.h"
 #include "servermethods_skeleton.h"
+#include "storage/database.h"
 
 #include "server/catalogue.h"
 
@@ -231,14 +232,18 @@ std::string_view peekCommand(std::string_view body)
     return front.substr(i + 1, end - i - 1);
 }
 
-// Long calls share the processor with short ones at a lower priority, so a report running on
-// every core still leaves a search its turn at once.
-void lowerThreadPriority()
+// Long calls share the processor with short ones at a lower priority, and their statements
+// give up their core every 100 µs: a lower priority alone still lets a report finish its
+// scheduler turn of about 3 ms before a search that woke on its core. Measured with
+// bench_robustness (2 cores, four reports running): the p99 of a search matching nothing fell
+// from 4.5-5.5 ms to 0.6-3 ms (0.2-0.5 ms on an idle server); the reports took 10-20 % longer.
+void prepareLongCallThread()
 {
-    thread_local bool lowered = false;
-    if (!lowered) {
-        lowered = true;
+    thread_local bool prepared = false;
+    if (!prepared) {
+        prepared = true;
         setpriority(PRIO_PROCESS, id_t(gettid()), 10);
+        Database::setYieldIntervalOfThisThread(std::chrono::microseconds(100));
     }
 }
 
@@ -281,7 +286,7 @@ void AppServer::handle(HttpRequest &&request, HttpResponder respond)
         Caller caller{std::move(request.remoteAddress), std::move(request.authorization)};
         auto run = [methods, isLong, caller = std::move(caller), body = std::move(request.body), respond = std::move(respond)] {
             if (isLong)
-                lowerThreadPriority();
+                prepareLongCallThread();
             HttpResponse res;
             res.body = processCall(*methods, body, res.status, caller);
             respond(std::move(res));

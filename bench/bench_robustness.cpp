@@ -34,6 +34,8 @@
 #include <chrono>
 #include <mutex>
 
+#include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <cstdio>
@@ -242,8 +244,12 @@ int main(int argc, char **argv)
     for (Client &r : reporters) {
         threads.emplace_back([&] {
             // These stand for other machines: reading a report's rows here must not take the
-            // processor from the server, or the figure would be this program's.
-            setpriority(PRIO_PROCESS, id_t(gettid()), 19);
+            // processor from the server, or the figure would be this program's. A nice of 19
+            // is not enough: the scheduler still lets such a thread end its turn of a few
+            // milliseconds before a server thread that woke on its core.
+            sched_param idle{};
+            if (pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle) != 0)
+                setpriority(PRIO_PROCESS, id_t(gettid()), 19);
             while (reporting) {
                 try {
                     const auto t = Clock::now();

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include <sched.h>
 #include <sqlite3.h>
 #include <utility>
 
@@ -210,7 +211,32 @@ void configureSqliteLibrary()
     std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
 }
 
+thread_local std::chrono::microseconds yieldInterval{0};
+thread_local std::chrono::steady_clock::time_point lastYield;
+
+// Statements call this every kProgressSteps steps of SQLite's virtual machine (a few
+// microseconds of work).
+constexpr int kProgressSteps = 300;
+
+int yieldIfDue(void *)
+{
+    if (yieldInterval.count() > 0) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastYield >= yieldInterval) {
+            sched_yield();
+            lastYield = std::chrono::steady_clock::now();
+        }
+    }
+    return 0; // 0: the statement goes on
+}
+
 } // namespace
+
+void Database::setYieldIntervalOfThisThread(std::chrono::microseconds interval)
+{
+    yieldInterval = interval;
+    lastYield = std::chrono::steady_clock::now();
+}
 
 void Database::openConnection(Connection &c)
 {
@@ -241,6 +267,9 @@ void Database::openConnection(Connection &c)
     const QString map = QStringLiteral("PRAGMA mmap_size = 1073741824");
     if (!q.exec(map))
         throw DatabaseError(describe(q, map).toStdString());
+    const QVariant handle = db.driver()->handle();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        sqlite3_progress_handler(*static_cast<sqlite3 *const *>(handle.constData()), kProgressSteps, yieldIfDue, nullptr);
 }
 
 QSqlDatabase Database::connection()
