@@ -2,8 +2,8 @@
 
 #include "dispatch.h"
 #include "servermethods_skeleton.h"
-#include "storage/database.h"
 
+#include "common/cpushare.h"
 #include "server/catalogue.h"
 
 #include <QDebug>
@@ -232,8 +232,8 @@ std::string_view peekCommand(std::string_view body)
     return front.substr(i + 1, end - i - 1);
 }
 
-// Long calls share the processor with short ones at a lower priority, and their statements
-// give up their core every 100 µs: a lower priority alone still lets a report finish its
+// Long calls share the processor with short ones at a lower priority, and give up their core
+// every 100 µs (at their statements' steps and table rows): a lower priority alone still lets a report finish its
 // scheduler turn of about 3 ms before a search that woke on its core. Measured with
 // bench_robustness (2 cores, four reports running): the p99 of a search matching nothing fell
 // from 4.5-5.5 ms to 0.6-3 ms (0.2-0.5 ms on an idle server); the reports took 10-20 % longer.
@@ -243,7 +243,7 @@ void prepareLongCallThread()
     if (!prepared) {
         prepared = true;
         setpriority(PRIO_PROCESS, id_t(gettid()), 10);
-        Database::setYieldIntervalOfThisThread(std::chrono::microseconds(100));
+        setYieldIntervalOfThisThread(std::chrono::microseconds(100));
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include "errors.h"
 
+#include "common/cpushare.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -108,6 +110,8 @@ void TableEncoder::endRow()
         throw std::logic_error("TableEncoder: row has fewer values than columns");
     m_writer.endArray();
     m_inRow = false;
+    // A report writes its rows between steps of its statement; either may be where it pauses.
+    yieldIfDue();
 }
 
 FieldType TableEncoder::next(const char *what)

@@ -2,6 +2,8 @@
 
 #include "schema.h"
 
+#include "common/cpushare.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -16,7 +18,6 @@
 #include <mutex>
 #include <unordered_map>
 
-#include <sched.h>
 #include <sqlite3.h>
 #include <utility>
 
@@ -211,32 +212,17 @@ void configureSqliteLibrary()
     std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
 }
 
-thread_local std::chrono::microseconds yieldInterval{0};
-thread_local std::chrono::steady_clock::time_point lastYield;
-
 // Statements call this every kProgressSteps steps of SQLite's virtual machine (a few
 // microseconds of work).
 constexpr int kProgressSteps = 300;
 
-int yieldIfDue(void *)
+int progress(void *)
 {
-    if (yieldInterval.count() > 0) {
-        const auto now = std::chrono::steady_clock::now();
-        if (now - lastYield >= yieldInterval) {
-            sched_yield();
-            lastYield = std::chrono::steady_clock::now();
-        }
-    }
+    yieldIfDue();
     return 0; // 0: the statement goes on
 }
 
 } // namespace
-
-void Database::setYieldIntervalOfThisThread(std::chrono::microseconds interval)
-{
-    yieldInterval = interval;
-    lastYield = std::chrono::steady_clock::now();
-}
 
 void Database::openConnection(Connection &c)
 {
@@ -269,7 +255,7 @@ void Database::openConnection(Connection &c)
         throw DatabaseError(describe(q, map).toStdString());
     const QVariant handle = db.driver()->handle();
     if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
-        sqlite3_progress_handler(*static_cast<sqlite3 *const *>(handle.constData()), kProgressSteps, yieldIfDue, nullptr);
+        sqlite3_progress_handler(*static_cast<sqlite3 *const *>(handle.constData()), kProgressSteps, progress, nullptr);
 }
 
 QSqlDatabase Database::connection()

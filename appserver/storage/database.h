@@ -5,7 +5,6 @@
 #include <QString>
 #include <QVariant>
 
-#include <chrono>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -92,13 +91,6 @@ public:
     // A number that changes whenever the file changes, by this thread's connection or any
     // other: what a cache of the file's contents compares before it answers.
     unsigned dataVersion();
-
-    // How often statements on this thread give other threads the processor: after running
-    // for `interval`, a statement yields its turn at its next few hundred steps (zero, the
-    // default: never). For the threads of long calls: a report stepping through many rows
-    // otherwise keeps its core for its whole scheduler turn (about 3 ms) while a search that
-    // woke on that core waits, whatever the report's priority.
-    static void setYieldIntervalOfThisThread(std::chrono::microseconds interval);
 
     // An object of type T kept beside this thread's connection, made on first use and dropped
     // with the connection (a cache of what the connection reads).

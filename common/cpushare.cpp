@@ -1,0 +1,31 @@
+#include "cpushare.h"
+
+#include <sched.h>
+
+namespace vexor {
+
+namespace {
+
+thread_local std::chrono::microseconds yieldInterval{0};
+thread_local std::chrono::steady_clock::time_point lastYield;
+
+} // namespace
+
+void setYieldIntervalOfThisThread(std::chrono::microseconds interval)
+{
+    yieldInterval = interval;
+    lastYield = std::chrono::steady_clock::now();
+}
+
+void yieldIfDue()
+{
+    if (yieldInterval.count() <= 0)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastYield >= yieldInterval) {
+        sched_yield();
+        lastYield = std::chrono::steady_clock::now();
+    }
+}
+
+} // namespace vexor
