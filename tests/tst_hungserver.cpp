@@ -31,6 +31,8 @@
 #include <QTabWidget>
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace vexor;
 using namespace vexor::test;
 
@@ -40,12 +42,15 @@ constexpr int kWaitMs = 60000;
 
 // The time-outs of this test: short, so that the opener's eleven attempts end in seconds.
 constexpr int kConnectMs = 500;
-constexpr int kHandshakeMs = 150;
+constexpr int kHandshakeMs = 400;
 constexpr int kReadMs = 400;
 constexpr int kLongReadMs = 700;
 
-// The longest the UI thread may go without handling its events while waiting.
-constexpr qint64 kLongestStallMs = 100;
+// The longest the UI thread may go without handling its events while waiting: below the
+// shortest time-out above, which is how long a UI thread blocked on the network would stall,
+// and above the stalls of the shared build machine itself (100-120 ms seen under load).
+constexpr qint64 kLongestStallMs = 250;
+static_assert(kLongestStallMs < std::min({kConnectMs, kHandshakeMs, kReadMs, kLongReadMs}));
 
 // The opener's worst case against a server that accepts and never greets: every attempt waits
 // for the handshake, and a pause follows each.
