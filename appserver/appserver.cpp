@@ -233,10 +233,10 @@ std::string_view peekCommand(std::string_view body)
 }
 
 // Long calls share the processor with short ones at a lower priority, and give up their core
-// every 100 µs (at their statements' steps and table rows): a lower priority alone still lets a report finish its
-// scheduler turn of about 3 ms before a search that woke on its core. Measured with
-// bench_robustness (2 cores, four reports running): the p99 of a search matching nothing fell
-// from 4.5-5.5 ms to 0.6-3 ms (0.2-0.5 ms on an idle server); the reports took 10-20 % longer.
+// every 100 µs (at their statements' steps and table rows): a lower priority alone still lets a
+// report finish its scheduler turn of about 3 ms before a search that woke on its core.
+// Measured with bench_robustness (2 cores, four reports running), p99 of a 500-row search
+// 7-10 ms before, 4.4-5.1 ms after (3.4-4.2 ms idle); the reports take up to a fifth longer.
 void prepareLongCallThread()
 {
     thread_local bool prepared = false;

@@ -1,6 +1,6 @@
 #include "cpushare.h"
 
-#include <sched.h>
+#include <thread>
 
 namespace vexor {
 
@@ -23,7 +23,7 @@ void yieldIfDue()
         return;
     const auto now = std::chrono::steady_clock::now();
     if (now - lastYield >= yieldInterval) {
-        sched_yield();
+        std::this_thread::yield(); // sched_yield() on Linux
         lastYield = std::chrono::steady_clock::now();
     }
 }
