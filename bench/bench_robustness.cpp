@@ -176,9 +176,8 @@ int main(int argc, char **argv)
                                           QStringLiteral("n"), QStringLiteral("100"));
     const QCommandLineOption searchesOption(QStringLiteral("searches"), QStringLiteral("Short calls per measurement."),
                                             QStringLiteral("n"), QStringLiteral("300"));
-    const QCommandLineOption serverOption(QStringLiteral("server"), QStringLiteral("The vexor-server program for the short calls."),
-                                          QStringLiteral("program"));
-    parser.addOptions({stocksOption, ordersOption, searchesOption, serverOption});
+    const bench::ServerBenchOptions serverBench; // only its --server: the file is seeded here
+    parser.addOptions({stocksOption, ordersOption, searchesOption, serverBench.server});
     parser.addHelpOption();
     parser.process(app);
 
@@ -221,7 +220,7 @@ int main(int argc, char **argv)
 
     // The server in a process of its own, as the clients meet it: in this one, the clients'
     // own work (reading the reports' rows) would share its memory map and its threads' turns.
-    const bench::ServerProcess server(bench::serverProgram(parser.value(serverOption)), db->path(), dir);
+    const bench::ServerProcess server(bench::serverProgram(parser.value(serverBench.server)), db->path(), dir);
     if (server.port() == 0)
         return 1;
     std::printf("\nshort calls (StokAraGetir) with %d workers for short calls, %d for long ones:\n",
@@ -247,8 +246,8 @@ int main(int argc, char **argv)
             // processor from the server, or the figure would be this program's. A nice of 19
             // is not enough: the scheduler still lets such a thread end its turn of a few
             // milliseconds before a server thread that woke on its core.
-            sched_param idle{};
-            if (pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle) != 0)
+            sched_param idleClass{};
+            if (pthread_setschedparam(pthread_self(), SCHED_IDLE, &idleClass) != 0)
                 setpriority(PRIO_PROCESS, id_t(gettid()), 19);
             while (reporting) {
                 try {
