@@ -1,6 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
+#include <vector>
 
 namespace vexor {
 
@@ -14,5 +17,53 @@ void setYieldIntervalOfThisThread(std::chrono::microseconds interval);
 // points long work passes often (every few hundred steps of a statement, every table row); a
 // thread without an interval pays one thread-local test.
 void yieldIfDue();
+
+// Empties a container of many separately allocated elements (a hash map of tens of thousands
+// of rows), giving way every 256 elements instead of freeing them all in one go.
+template <class Container>
+void clearGivingWay(Container &c)
+{
+    std::size_t n = 0;
+    for (auto it = c.begin(); it != c.end(); it = c.erase(it)) {
+        if (++n % 256 == 0)
+            yieldIfDue();
+    }
+}
+
+// Sorts `v` as std::stable_sort would, for long work that must keep giving way: a sort of
+// tens of thousands of rows in one go (what SQLite's ORDER BY and GROUP BY do inside a single
+// step) holds the core for tens of milliseconds with no point to yield at. Runs of 512 are
+// sorted, then merged pairwise, with yieldIfDue() between runs and every 256 rows merged.
+inline constexpr std::size_t kSortGivingWayRun = 512;
+
+template <class T, class Less>
+void sortGivingWay(std::vector<T> &v, Less less)
+{
+    constexpr std::size_t kRun = kSortGivingWayRun;
+    const std::size_t n = v.size();
+    for (std::size_t i = 0; i < n; i += kRun) {
+        std::stable_sort(v.begin() + std::ptrdiff_t(i), v.begin() + std::ptrdiff_t(std::min(n, i + kRun)), less);
+        yieldIfDue();
+    }
+    std::vector<T> merged;
+    for (std::size_t width = kRun; width < n; width *= 2) {
+        merged.clear();
+        merged.reserve(n);
+        for (std::size_t low = 0; low < n; low += 2 * width) {
+            const std::size_t middle = std::min(n, low + width), high = std::min(n, low + 2 * width);
+            std::size_t a = low, b = middle;
+            while (a < middle || b < high) {
+                // Equal rows keep their order: the left run's goes first.
+                if (b == high || (a < middle && !less(v[b], v[a])))
+                    merged.push_back(std::move(v[a++]));
+                else
+                    merged.push_back(std::move(v[b++]));
+                if (merged.size() % 256 == 0)
+                    yieldIfDue();
+            }
+        }
+        v.swap(merged);
+    }
+}
 
 } // namespace vexor
