@@ -1,5 +1,7 @@
 #include "dispatch.h"
 
+#include "common/cpushare.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -152,7 +154,20 @@ void putValue(JsonWriter &reply, const QJsonArray &array)
 
 void putValue(JsonWriter &reply, const EncodedTable &table)
 {
-    reply.raw(table.json);
+    // A report's table may run to megabytes: copied in pieces, a long call can give way between
+    // them (yieldIfDue does nothing on the threads of short calls).
+    constexpr size_t kPiece = 256 * 1024;
+    const std::string_view json = table.json;
+    if (json.size() <= kPiece) {
+        reply.raw(json);
+        return;
+    }
+    reply.reserve(json.size());
+    reply.raw(json.substr(0, kPiece));
+    for (size_t at = kPiece; at < json.size(); at += kPiece) {
+        yieldIfDue();
+        reply.buffer().append(json.substr(at, kPiece)); // the same value goes on: no separator
+    }
 }
 
 void putValue(JsonWriter &reply, const Record *record)

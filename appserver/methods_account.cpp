@@ -8,12 +8,14 @@
 #include "storage/pricing.h"
 #include "storage/schema.h"
 
+#include "common/cpushare.h"
 #include "common/formats.h"
 #include "common/satirhesabi.h"
 #include "server/tablecodec.h"
 
 #include <algorithm>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 namespace vexor {
@@ -879,28 +881,93 @@ EncodedTable TServerMethods1::RaporAlinanSiparisler(std::unique_ptr<TSonucBilgis
     const ReportScope scope = scopeOf(s, QStringLiteral("o.rep_id"), QStringLiteral("o.account_id"));
     std::vector<QVariant> params{isoDate(from), isoDate(to.addDays(1)), int(OrderStatus::Iptal)};
     params.insert(params.end(), scope.params.begin(), scope.params.end());
+    // One row per line, in no order: SQLite sorts all rows of an ORDER BY inside one step,
+    // tens of milliseconds of a core that short calls could not have back; the orders are
+    // sorted here instead, giving way as they go.
     QSqlQuery q = db.exec(QStringLiteral(
         "SELECT COALESCE(r.name, ''), o.id, a.id, o.ordered_at, o.currency, o.rate, u.id, COALESCE(ck.name, ''), "
         "COALESCE(dk.name, ''), COALESCE(NULLIF(u.full_name, ''), u.name), a.code, a.name, st.name, COALESCE(cf.name, ''), "
-        "l.quantity, l.unit_price, l.ind1, l.ind2, l.ind3, l.ind4, l.vat_rate "
+        "l.quantity, l.unit_price, l.ind1, l.ind2, l.ind3, l.ind4, l.vat_rate, l.line_no "
         "FROM orders o JOIN accounts a ON a.id = o.account_id JOIN users u ON u.id = o.user_id "
         "JOIN order_statuses st ON st.id = o.status_id JOIN order_lines l ON l.order_id = o.id "
         "LEFT JOIN representatives r ON r.id = o.rep_id LEFT JOIN cargo_kinds ck ON ck.id = o.cargo_kind_id "
         "LEFT JOIN delivery_kinds dk ON dk.id = o.delivery_kind_id LEFT JOIN cargo_firms cf ON cf.id = o.cargo_firm_id "
-        "WHERE o.ordered_at >= ? AND o.ordered_at < ? AND o.status_id <> ? AND ") + scope.where
-        + QStringLiteral(" ORDER BY COALESCE(r.name, ''), o.ordered_at, o.id, l.line_no"),
+        "WHERE o.ordered_at >= ? AND o.ordered_at < ? AND o.status_id <> ? AND ") + scope.where,
         params);
+    struct Line
+    {
+        int lineNo;
+        double quantity, unitPrice, vatRate;
+        Discounts discounts;
+    };
+    // The lines of one order, as they came in a run of rows. The plan reads an order's lines
+    // one after the other; should it ever not, an order comes in several parts, which the sort
+    // brings together.
+    struct Order
+    {
+        // By the representative's name, the time and the number, compared as SQLite's ORDER BY
+        // did: texts byte by byte in UTF-8.
+        QByteArray repName, orderedAt;
+        int id = 0;
+        std::vector<QVariant> header;
+        std::vector<Line> lines;
+    };
+    std::vector<Order> orders;
+    while (q.next()) {
+        const int id = q.value(1).toInt();
+        if (orders.empty() || orders.back().id != id) {
+            Order o;
+            o.id = id;
+            for (int k = 0; k <= 13; ++k)
+                o.header.push_back(q.value(k));
+            o.repName = o.header[0].toString().toUtf8();
+            o.orderedAt = o.header[3].toString().toUtf8();
+            orders.push_back(std::move(o));
+        }
+        Line line{q.value(21).toInt(), q.value(14).toDouble(), q.value(15).toDouble(), q.value(20).toDouble(), {}};
+        for (size_t k = 0; k < 4; ++k)
+            line.discounts.rates[k] = q.value(16 + int(k)).toDouble();
+        orders.back().lines.push_back(line);
+    }
+    // Their places are sorted, not the orders: moving numbers costs less than moving orders.
+    std::vector<uint32_t> sorted(orders.size());
+    for (size_t i = 0; i < sorted.size(); ++i)
+        sorted[i] = uint32_t(i);
+    sortGivingWay(sorted, [&orders](uint32_t a, uint32_t b) {
+        const Order &x = orders[a], &y = orders[b];
+        if (const int c = x.repName.compare(y.repName); c != 0)
+            return c < 0;
+        if (const int c = x.orderedAt.compare(y.orderedAt); c != 0)
+            return c < 0;
+        return x.id < y.id;
+    });
     JsonWriter w;
+    // Room for the whole answer up front (a row takes about 220 bytes): growing a buffer of
+    // megabytes copies it in one go, with no point to give the core away.
+    w.reserve(orders.size() * 256 + 1024);
     TableEncoder t(w, columns({{"SATICIADI", S}, {"IDNO", D}, {"CARINO", I}, {"TARIH", Day}, {"KUR", S}, {"KURTL", D},
                                {"VERENIDNO", I}, {"KARGO", S}, {"TESLIM", S}, {"VEREN", S}, {"CARIKOD", S}, {"CARIADI", S},
                                {"DURUM", S}, {"KARGOADI", S}, {"VERGI", D}, {"NETTUTAR", D}, {"TUTAR", D},
                                {"INDIRIMTUTAR", D}, {"GENELTOPLAM", D}}));
-    // The query gives one row per line; an order's row is written once its last line is read.
-    std::vector<QVariant> header;
-    LineAmounts sum;
-    auto flush = [&] {
-        if (header.empty())
-            return;
+    for (size_t i = 0; i < sorted.size();) {
+        Order &o = orders[sorted[i++]];
+        for (; i < sorted.size() && orders[sorted[i]].id == o.id; ++i) {
+            Order &part = orders[sorted[i]];
+            o.lines.insert(o.lines.end(), part.lines.begin(), part.lines.end());
+            part = Order();
+        }
+        // Summed in line order, each step rounded to the cent, as the previous-orders list does.
+        std::sort(o.lines.begin(), o.lines.end(), [](const Line &x, const Line &y) { return x.lineNo < y.lineNo; });
+        LineAmounts sum;
+        for (const Line &line : o.lines) {
+            const SatirTutarlari a = satirTutarlariHesapla(line.unitPrice, line.quantity, line.vatRate, line.discounts.rates);
+            sum.amount = round2(sum.amount + a.tutar);
+            sum.discount = round2(sum.discount + a.indirimTutari);
+            sum.net = round2(sum.net + a.satirNet);
+            sum.vat = round2(sum.vat + a.vergi);
+            sum.total = round2(sum.total + a.genelTutar);
+        }
+        const std::vector<QVariant> &header = o.header;
         t.beginRow();
         t.addString(header[0].toString());
         t.addDouble(header[1].toInt());
@@ -917,28 +984,9 @@ EncodedTable TServerMethods1::RaporAlinanSiparisler(std::unique_ptr<TSonucBilgis
         t.addDouble(sum.discount);
         t.addDouble(sum.total);
         t.endRow();
-        header.clear();
-        sum = LineAmounts();
-    };
-    while (q.next()) {
-        if (!header.empty() && header[1].toInt() != q.value(1).toInt())
-            flush();
-        if (header.empty()) {
-            for (int k = 0; k <= 13; ++k)
-                header.push_back(q.value(k));
-        }
-        Discounts d;
-        for (size_t k = 0; k < 4; ++k)
-            d.rates[k] = q.value(16 + int(k)).toDouble();
-        const SatirTutarlari a = satirTutarlariHesapla(q.value(15).toDouble(), q.value(14).toDouble(),
-                                                       q.value(20).toDouble(), d.rates);
-        sum.amount = round2(sum.amount + a.tutar);
-        sum.discount = round2(sum.discount + a.indirimTutari);
-        sum.net = round2(sum.net + a.satirNet);
-        sum.vat = round2(sum.vat + a.vergi);
-        sum.total = round2(sum.total + a.genelTutar);
+        // Let go of the order's values here, between rows, rather than all at once on return.
+        o = Order();
     }
-    flush();
     t.finish();
     return {w.take()};
 }
@@ -953,39 +1001,56 @@ EncodedTable TServerMethods1::RaporEnCokSatilanStoklar(std::unique_ptr<TSonucBil
     std::vector<QVariant> params{kMovementReturnInvoice, kMovementReturnInvoice, kMovementReturnInvoice, isoDate(from),
                                  isoDate(to.addDays(1))};
     params.insert(params.end(), scope.params.begin(), scope.params.end());
+    // Summed here by stock rather than by GROUP BY, which sorts every line inside one step of
+    // SQLite (see RaporAlinanSiparisler).
     QSqlQuery q = db.exec(QStringLiteral(
-        "SELECT s.barcode, s.code, s.name, d.name, "
-        "SUM(CASE WHEN i.kind = ? THEN -il.quantity ELSE il.quantity END), "
-        "SUM(CASE WHEN i.kind = ? THEN -il.net_amount ELSE il.net_amount END), "
-        "SUM(CASE WHEN i.kind = ? THEN -il.vat_amount ELSE il.vat_amount END) "
+        "SELECT il.stock_id, s.barcode, s.code, s.name, d.name, "
+        "CASE WHEN i.kind = ? THEN -il.quantity ELSE il.quantity END, "
+        "CASE WHEN i.kind = ? THEN -il.net_amount ELSE il.net_amount END, "
+        "CASE WHEN i.kind = ? THEN -il.vat_amount ELSE il.vat_amount END "
         "FROM invoice_lines il JOIN invoices i ON i.id = il.invoice_id JOIN stocks s ON s.id = il.stock_id "
         "JOIN departments d ON d.id = s.department_id "
-        "WHERE i.issued_at >= ? AND i.issued_at < ? AND ") + scope.where
-        + QStringLiteral(" GROUP BY s.id"),
+        "WHERE i.issued_at >= ? AND i.issued_at < ? AND ") + scope.where,
         params);
     struct Row
     {
+        int id;
         QString barcode, code, name, department;
         double quantity, net, vat;
     };
     std::vector<Row> rows;
+    std::unordered_map<int, size_t> rowAt;
     while (q.next()) {
-        Row r{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-              roundHalfAwayFromZero(q.value(4).toDouble(), 3), round2(q.value(5).toDouble()), round2(q.value(6).toDouble())};
-        if (r.quantity != 0 || r.net != 0)
-            rows.push_back(r);
+        const int id = q.value(0).toInt();
+        auto [it, added] = rowAt.try_emplace(id, rows.size());
+        if (added)
+            rows.push_back({id, q.value(1).toString(), q.value(2).toString(), q.value(3).toString(), q.value(4).toString(), 0, 0, 0});
+        Row &r = rows[it->second];
+        r.quantity += q.value(5).toDouble();
+        r.net += q.value(6).toDouble();
+        r.vat += q.value(7).toDouble();
     }
-    std::sort(rows.begin(), rows.end(), [](const Row &x, const Row &y) {
+    clearGivingWay(rowAt);
+    std::erase_if(rows, [](Row &r) {
+        r.quantity = roundHalfAwayFromZero(r.quantity, 3);
+        r.net = round2(r.net);
+        r.vat = round2(r.vat);
+        return r.quantity == 0 && r.net == 0;
+    });
+    sortGivingWay(rows, [](const Row &x, const Row &y) {
         if (x.quantity != y.quantity)
             return x.quantity > y.quantity;
         if (x.net != y.net)
             return x.net > y.net;
-        return x.code < y.code;
+        if (x.code != y.code)
+            return x.code < y.code;
+        return x.id < y.id;
     });
     JsonWriter w;
+    w.reserve(rows.size() * 128 + 1024); // about 110 bytes a row; see RaporAlinanSiparisler
     TableEncoder t(w, columns({{"BARKOD", S}, {"KOD", S}, {"ADI", S}, {"DEPARTMAN", S}, {"MIKTAR", D}, {"NETTUTAR", D},
                                {"TLVERGI", D}, {"TUTAR", D}}));
-    for (const Row &r : rows) {
+    for (Row &r : rows) {
         t.beginRow();
         t.addString(r.barcode);
         t.addString(r.code);
@@ -996,6 +1061,7 @@ EncodedTable TServerMethods1::RaporEnCokSatilanStoklar(std::unique_ptr<TSonucBil
         t.addDouble(r.vat);
         t.addDouble(round2(r.net + r.vat));
         t.endRow();
+        r = Row(); // freed between rows, as the orders report does
     }
     t.finish();
     return {w.take()};
