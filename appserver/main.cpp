@@ -54,6 +54,10 @@ int main(int argc, char **argv)
     // faults the same amount in again: a measurable part of a call's system time.
     mallopt(M_MMAP_THRESHOLD, 16 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    // Small blocks freed beyond the per-thread cache wait in "fast bins" until a large block is
+    // freed, which then merges them all at once: after a report's rows, 4 to 7 ms of a core in
+    // one go, where a long call cannot give way. Without fast bins they merge as they are freed.
+    mallopt(M_MXFAST, 0);
     // Dates of orders and documents are read in local time. With TZ unset the C library looks
     // at /etc/localtime again on every conversion; named, the zone is read once.
     if (!qEnvironmentVariableIsSet("TZ"))
