@@ -233,10 +233,10 @@ std::string_view peekCommand(std::string_view body)
 }
 
 // Long calls share the processor with short ones at a lower priority, and give up their core
-// every 100 µs (at their statements' steps and table rows): a lower priority alone still lets a
-// report finish its scheduler turn of about 3 ms before a search that woke on its core.
-// Measured with bench_robustness (2 cores, four reports running), p99 of a 500-row search
-// 7-10 ms before, 4.4-5.1 ms after (3.4-4.2 ms idle); the reports take up to a fifth longer.
+// every 100 µs (at their statements' steps, table rows, sorts and large copies): a lower
+// priority alone still lets a report finish its scheduler turn of about 3 ms before a search
+// that woke on its core. Measured with bench_robustness (2 cores, four reports running): p99 of
+// short calls within 0.8-1.3 times their idle p99 (docs/server.md).
 void prepareLongCallThread()
 {
     thread_local bool prepared = false;

@@ -2,9 +2,9 @@
 //
 //  1. Order sends with the database's commits synced to disk (synchronous = FULL, what the
 //     server uses) against NORMAL, in one run: orders/s and p50/p99 per SiparisKaydet.
-//  2. Short calls (a stock search that matches nothing, one of 500 rows) on an idle server, then
-//     while four long reports (RaporAlinanSiparisler over every order) run: p50/p99 of both and
-//     their ratio.
+//  2. Short calls (a stock search that matches nothing, one of 500 rows) on an idle server and
+//     while four long reports (RaporAlinanSiparisler over every order) run, in rounds that take
+//     turns: p50/p99 of both and their ratio.
 //
 //   bench_robustness [--stocks N] [--orders N] [--searches N] [--server PROGRAM]
 #include "appserver.h"
@@ -175,7 +175,7 @@ int main(int argc, char **argv)
     const QCommandLineOption ordersOption(QStringLiteral("orders"), QStringLiteral("Orders per dealer and mode."),
                                           QStringLiteral("n"), QStringLiteral("100"));
     const QCommandLineOption searchesOption(QStringLiteral("searches"), QStringLiteral("Short calls per measurement."),
-                                            QStringLiteral("n"), QStringLiteral("300"));
+                                            QStringLiteral("n"), QStringLiteral("600"));
     const bench::ServerBenchOptions serverBench; // only its --server: the file is seeded here
     parser.addOptions({stocksOption, ordersOption, searchesOption, serverBench.server});
     parser.addHelpOption();
@@ -228,13 +228,14 @@ int main(int argc, char **argv)
     Client searcher = logIn(server.port(), *db, dealers.front());
     const int searches = std::max(10, parser.value(searchesOption).toInt());
     shortCalls(searcher, 20); // warm the statement cache
-    const ShortCalls idle = shortCalls(searcher, searches);
 
     std::vector<Client> reporters;
     for (int i = 0; i < 4; ++i)
         reporters.push_back(logIn(server.port(), *db, manager));
-    std::atomic<bool> reporting{true};
-    std::atomic<int> reports{0};
+    // The reports run only while `reporting` is set; `running` counts those under way, so an
+    // idle round starts once the last has ended.
+    std::atomic<bool> reporting{false}, done{false};
+    std::atomic<int> reports{0}, running{0};
     std::vector<double> reportMs;
     std::mutex reportLock;
     std::vector<std::thread> threads;
@@ -249,7 +250,15 @@ int main(int argc, char **argv)
             sched_param idleClass{};
             if (pthread_setschedparam(pthread_self(), SCHED_IDLE, &idleClass) != 0)
                 setpriority(PRIO_PROCESS, id_t(gettid()), 19);
-            while (reporting) {
+            while (!done) {
+                // Counted before the check, so an idle round that saw no report running sees
+                // none start either.
+                ++running;
+                if (!reporting) {
+                    --running;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                    continue;
+                }
                 try {
                     const auto t = Clock::now();
                     TServerMethods1Client p(r.connection.get());
@@ -261,14 +270,33 @@ int main(int argc, char **argv)
                     ++reports;
                 } catch (const std::exception &e) {
                     std::fprintf(stderr, "report: %s\n", e.what());
+                    --running;
                     return;
                 }
+                --running;
             }
         });
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the reports under way
-    const ShortCalls busy = shortCalls(searcher, searches);
+    // Idle and busy rounds take turns, so the machine's own stalls (other programs on a shared
+    // machine) fall on both sides alike instead of on whichever ran in a noisy second.
+    constexpr int kRounds = 6;
+    ShortCalls idle, busy;
+    auto append = [](ShortCalls &to, const ShortCalls &from) {
+        to.none.insert(to.none.end(), from.none.begin(), from.none.end());
+        to.full.insert(to.full.end(), from.full.begin(), from.full.end());
+    };
+    for (int round = 0; round < kRounds; ++round) {
+        const int count = searches / kRounds + (round < searches % kRounds ? 1 : 0);
+        reporting = false;
+        while (running > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        append(idle, shortCalls(searcher, count));
+        reporting = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the reports under way
+        append(busy, shortCalls(searcher, count));
+    }
     reporting = false;
+    done = true;
     for (auto &t : threads)
         t.join();
     std::printf("  %d reports ran, p50 %.0f ms each\n", reports.load(), bench::median(reportMs));
