@@ -17,6 +17,8 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <optional>
+
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -237,6 +239,10 @@ std::string_view peekCommand(std::string_view body)
 // priority alone still lets a report finish its scheduler turn of about 3 ms before a search
 // that woke on its core. Measured with bench_robustness (2 cores, four reports running): p99 of
 // short calls within 0.8-1.3 times their idle p99 (docs/server.md).
+// Where a long call's own work passes no point to yield at (Qt laying out a PDF), a timer
+// interrupts it this often and it yields there.
+constexpr std::chrono::microseconds kLongCallNudge{250};
+
 void prepareLongCallThread()
 {
     thread_local bool prepared = false;
@@ -285,8 +291,11 @@ void AppServer::handle(HttpRequest &&request, HttpResponder respond)
         auto methods = m_methods;
         Caller caller{std::move(request.remoteAddress), std::move(request.authorization)};
         auto run = [methods, isLong, caller = std::move(caller), body = std::move(request.body), respond = std::move(respond)] {
-            if (isLong)
+            std::optional<GiveWayTimer> giveWay;
+            if (isLong) {
                 prepareLongCallThread();
+                giveWay.emplace(kLongCallNudge);
+            }
             HttpResponse res;
             res.body = processCall(*methods, body, res.status, caller);
             respond(std::move(res));

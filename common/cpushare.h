@@ -18,6 +18,25 @@ void setYieldIntervalOfThisThread(std::chrono::microseconds interval);
 // thread without an interval pays one thread-local test.
 void yieldIfDue();
 
+// While it lives, the thread that made it is interrupted every `every` and yields there when
+// due (yieldIfDue from a signal handler): a backstop for stretches of long work that pass no
+// point calling yieldIfDue themselves, such as Qt laying out a PDF of hundreds of pages in
+// one call. Uses a timer of the monotonic clock aimed at this thread and a real-time signal
+// whose handler restarts interrupted system calls; only for threads that run long calls, for
+// the length of one. Does nothing where that is not available (outside Linux).
+class GiveWayTimer
+{
+public:
+    explicit GiveWayTimer(std::chrono::microseconds every);
+    ~GiveWayTimer();
+    GiveWayTimer(const GiveWayTimer &) = delete;
+    GiveWayTimer &operator=(const GiveWayTimer &) = delete;
+
+private:
+    void *m_timer = nullptr;
+    bool m_armed = false;
+};
+
 // Empties a container of many separately allocated elements (a hash map of tens of thousands
 // of rows), giving way every 256 elements instead of freeing them all in one go.
 template <class Container>

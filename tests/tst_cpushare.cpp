@@ -3,6 +3,11 @@
 #include <QtTest>
 
 #include <random>
+#include <thread>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 #include <string>
 #include <unordered_map>
 
@@ -91,6 +96,37 @@ private slots:
         QVERIFY(rows.empty());
         rows.emplace(1, "again"); // still usable
         QCOMPARE(rows.size(), size_t(1));
+    }
+
+    // The timer interrupts the thread hundreds of times a second; what the thread waits for in
+    // the meantime must still arrive whole, as if nothing had happened.
+    void blockingCallsOutlastTheTimer()
+    {
+        int fds[2];
+        QCOMPARE(pipe(fds), 0);
+        std::thread writer([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+            const char text[] = "after the wait";
+            QCOMPARE(write(fds[1], text, sizeof text), ssize_t(sizeof text));
+        });
+        char got[32] = {};
+        ssize_t n = -1;
+        int error = 0;
+        {
+            setYieldIntervalOfThisThread(std::chrono::microseconds(1));
+            const GiveWayTimer timer(std::chrono::microseconds(100));
+            n = read(fds[0], got, sizeof got);
+            error = errno;
+            const auto start = std::chrono::steady_clock::now();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            QVERIFY(std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(20));
+            setYieldIntervalOfThisThread(std::chrono::microseconds(0));
+        }
+        writer.join();
+        close(fds[0]);
+        close(fds[1]);
+        QVERIFY2(n > 0, qPrintable(QStringLiteral("read failed: %1").arg(QString::fromLocal8Bit(strerror(error)))));
+        QCOMPARE(QByteArray(got), QByteArray("after the wait"));
     }
 };
 
