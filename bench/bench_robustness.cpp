@@ -3,10 +3,11 @@
 //  1. Order sends with the database's commits synced to disk (synchronous = FULL, what the
 //     server uses) against NORMAL, in one run: orders/s and p50/p99 per SiparisKaydet.
 //  2. Short calls (a stock search that matches nothing, one of 500 rows) on an idle server and
-//     while four long reports (RaporAlinanSiparisler over every order) run, in rounds that take
-//     turns: p50/p99 of both and their ratio.
+//     while four long reports run, in rounds that take turns: p50/p99 of both and their ratio.
+//     The reports are RaporAlinanSiparisler over every order (a table), or with --report pdf
+//     RaporGetir's receivables of every account (a PDF laid out by Qt).
 //
-//   bench_robustness [--stocks N] [--orders N] [--searches N] [--server PROGRAM]
+//   bench_robustness [--stocks N] [--orders N] [--searches N] [--report table|pdf] [--server PROGRAM]
 #include "appserver.h"
 #include "servermethods.h"
 
@@ -16,6 +17,7 @@
 #include "common/memtable.h"
 #include "server/baglantiu.h"
 #include "server/connection.h"
+#include "server/streamrule.h"
 #include "server/tablecodec.h"
 #include "proxim.h"
 
@@ -176,8 +178,10 @@ int main(int argc, char **argv)
                                           QStringLiteral("n"), QStringLiteral("100"));
     const QCommandLineOption searchesOption(QStringLiteral("searches"), QStringLiteral("Short calls per measurement."),
                                             QStringLiteral("n"), QStringLiteral("600"));
+    const QCommandLineOption reportOption(QStringLiteral("report"), QStringLiteral("The long report: table or pdf."),
+                                          QStringLiteral("kind"), QStringLiteral("table"));
     const bench::ServerBenchOptions serverBench; // only its --server: the file is seeded here
-    parser.addOptions({stocksOption, ordersOption, searchesOption, serverBench.server});
+    parser.addOptions({stocksOption, ordersOption, searchesOption, reportOption, serverBench.server});
     parser.addHelpOption();
     parser.process(app);
 
@@ -223,8 +227,13 @@ int main(int argc, char **argv)
     const bench::ServerProcess server(bench::serverProgram(parser.value(serverBench.server)), db->path(), dir);
     if (server.port() == 0)
         return 1;
-    std::printf("\nshort calls (StokAraGetir) with %d workers for short calls, %d for long ones:\n",
-                settings.workerThreads, settings.longWorkerThreads);
+    const bool pdfReports = parser.value(reportOption) == QStringLiteral("pdf");
+    const int managerUser = db->scalar(QStringLiteral("SELECT user_id FROM machines WHERE machine_id = ?"),
+                                       {normalizeMachineId(manager)})
+                                ->toInt();
+    std::printf("\nshort calls (StokAraGetir) with %d workers for short calls, %d for long ones, four %s running:\n",
+                settings.workerThreads, settings.longWorkerThreads,
+                pdfReports ? "RaporGetir (receivables PDF)" : "RaporAlinanSiparisler (every order)");
     Client searcher = logIn(server.port(), *db, dealers.front());
     const int searches = std::max(10, parser.value(searchesOption).toInt());
     shortCalls(searcher, 20); // warm the statement cache
@@ -262,8 +271,15 @@ int main(int argc, char **argv)
                 try {
                     const auto t = Clock::now();
                     TServerMethods1Client p(r.connection.get());
-                    TableReader *rows = p.RaporAlinanSiparisler(copyOf(r.session), from, to);
-                    while (rows && rows->next()) {
+                    if (pdfReports) {
+                        qint64 size = 0;
+                        QIODevice *pdf = p.RaporGetir(6, 6, managerUser, 0, QStringLiteral("."), to, to, size);
+                        if (!readAnnouncedStream(pdf, size))
+                            throw std::runtime_error("the PDF came short");
+                    } else {
+                        TableReader *rows = p.RaporAlinanSiparisler(copyOf(r.session), from, to);
+                        while (rows && rows->next()) {
+                        }
                     }
                     std::lock_guard guard(reportLock);
                     reportMs.push_back(msSince(t));
