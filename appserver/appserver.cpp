@@ -235,10 +235,11 @@ std::string_view peekCommand(std::string_view body)
 }
 
 // Long calls share the processor with short ones at a lower priority, and give up their core
-// every 100 µs (at their statements' steps, table rows, sorts and large copies): a lower
-// priority alone still lets a report finish its scheduler turn of about 3 ms before a search
-// that woke on its core. Measured with bench_robustness (2 cores, four reports running): p99 of
-// short calls within 0.8-1.3 times their idle p99 (docs/server.md).
+// every 100 µs (at their statements' steps, table rows, sorts and large copies, and from a
+// timer where their work has no such point): a lower priority alone still lets a report finish
+// its scheduler turn of about 3 ms before a search that woke on its core. Measured with
+// bench_robustness (2 cores, four reports running): p99 of short calls within 0.6-1.8 times
+// their idle p99 (docs/server.md).
 // Where a long call's own work passes no point to yield at (Qt laying out a PDF), a timer
 // interrupts it this often and it yields there.
 constexpr std::chrono::microseconds kLongCallNudge{250};
