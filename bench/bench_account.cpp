@@ -108,13 +108,7 @@ int main(int argc, char **argv)
 
     // Reports are asked by the sales manager, an account's papers by its representative.
     const QString managerName = db->scalar(QStringLiteral("SELECT name FROM users WHERE id = ?"), {manager})->toString();
-    auto repOf = [&](int account) {
-        return db->scalar(QStringLiteral("SELECT u.name FROM accounts a JOIN users u ON u.rep_id = a.rep_id AND u.kind IN (1, 2) "
-                                         "AND u.active = 1 WHERE a.id = ? ORDER BY u.kind, u.id LIMIT 1"),
-                          {account})
-            .value_or(QVariant())
-            .toString();
-    };
+    auto repOf = [&](int account) { return test::representativeOf(*db, account); };
     const int payer = db->scalar(QStringLiteral("SELECT account_id FROM web_payments WHERE id = ?"), {payment})->toInt();
     {
         const CallContext call = callOf(methods, "TServerMethods1.CariEkstreVer", repOf(busiest), {busiest});

@@ -46,15 +46,21 @@ inline void signInFor(Connection &connection, Database &db, const QString &machi
         signIn(connection, user->toString(), password);
 }
 
-// Signs `connection` in as a representative of `account`: one who may read it whoever owns it
-// (the demo seed gives every representative the demo password).
-inline void signInForAccount(Connection &connection, Database &db, int account, const QString &password = kDemoPassword)
+// A representative who may read `account` whoever owns it (the demo seed gives every
+// representative the demo password); empty when it has none.
+inline QString representativeOf(Database &db, int account)
 {
     const std::optional<QVariant> user = db.scalar(
         QStringLiteral("SELECT u.name FROM accounts a JOIN users u ON u.rep_id = a.rep_id AND u.kind IN (1, 2) AND u.active = 1 "
                        "WHERE a.id = ? ORDER BY u.kind, u.id LIMIT 1"),
         {account});
-    signIn(connection, user ? user->toString() : QString(), password);
+    return user ? user->toString() : QString();
+}
+
+// Signs `connection` in as a representative of `account`.
+inline void signInForAccount(Connection &connection, Database &db, int account, const QString &password = kDemoPassword)
+{
+    signIn(connection, representativeOf(db, account), password);
 }
 
 } // namespace vexor::test
