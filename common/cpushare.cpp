@@ -79,11 +79,11 @@ GiveWayTimer::GiveWayTimer(std::chrono::microseconds every)
     if (timer_create(CLOCK_MONOTONIC, &event, &timer) != 0)
         return;
     m_timer = timer;
-    itimerspec spec = {};
-    spec.it_interval.tv_sec = time_t(every.count() / 1000000);
-    spec.it_interval.tv_nsec = long(every.count() % 1000000) * 1000;
-    spec.it_value = spec.it_interval;
-    m_armed = timer_settime(timer, 0, &spec, nullptr) == 0;
+    itimerspec period = {};
+    period.it_interval.tv_sec = time_t(every.count() / 1000000);
+    period.it_interval.tv_nsec = long(every.count() % 1000000) * 1000;
+    period.it_value = period.it_interval;
+    timer_settime(timer, 0, &period, nullptr); // unarmed, the thread only goes without the nudges
 #else
     (void)every;
 #endif

@@ -34,7 +34,6 @@ public:
 
 private:
     void *m_timer = nullptr;
-    bool m_armed = false;
 };
 
 // Empties a container of many separately allocated elements (a hash map of tens of thousands
