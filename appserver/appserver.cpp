@@ -305,11 +305,11 @@ void AppServer::handle(HttpRequest &&request, HttpResponder respond)
         return;
     }
     if (path == "channel/poll" && request.method == "POST") {
-        handlePoll(std::move(request), std::move(respond));
+        handleChannel(std::move(request), std::move(respond), ChannelRequest::Poll);
         return;
     }
     if (path == "channel/leave" && request.method == "POST") {
-        m_channel->handleLeave(std::move(request), std::move(respond));
+        handleChannel(std::move(request), std::move(respond), ChannelRequest::Leave);
         return;
     }
     HttpResponse res;
@@ -359,15 +359,16 @@ void AppServer::handleAdmin(HttpRequest &&request, HttpResponder respond)
     respond(std::move(res));
 }
 
-// A poll names its user like a call does; checking the password may take a slow hash (once per
-// user and password, then cached), so it runs on a worker rather than a network thread.
-void AppServer::handlePoll(HttpRequest &&request, HttpResponder respond)
+// A poll or a leave names its user like a call does: a client may be left only by its own
+// user. Checking the password may take a slow hash (once per user and password, then cached),
+// so it runs on a worker rather than a network thread.
+void AppServer::handleChannel(HttpRequest &&request, HttpResponder respond, ChannelRequest kind)
 {
-    if (m_stopping) {
+    if (m_stopping && kind == ChannelRequest::Poll) {
         respond(stoppingResponse());
         return;
     }
-    m_workers.start([this, request = std::move(request), respond = std::move(respond)]() mutable {
+    m_workers.start([this, kind, request = std::move(request), respond = std::move(respond)]() mutable {
         QString owner;
         try {
             const std::optional<Session> session = m_methods->authenticate(Caller{request.remoteAddress, request.authorization});
@@ -380,7 +381,10 @@ void AppServer::handlePoll(HttpRequest &&request, HttpResponder respond)
             respond(std::move(res));
             return;
         }
-        m_channel->handlePoll(std::move(request), std::move(respond), owner);
+        if (kind == ChannelRequest::Poll)
+            m_channel->handlePoll(std::move(request), std::move(respond), owner);
+        else
+            m_channel->handleLeave(std::move(request), std::move(respond), owner);
     });
 }
 

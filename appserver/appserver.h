@@ -64,7 +64,8 @@ public:
 
 private:
     void handle(HttpRequest &&request, HttpResponder respond);
-    void handlePoll(HttpRequest &&request, HttpResponder respond);
+    enum class ChannelRequest { Poll, Leave };
+    void handleChannel(HttpRequest &&request, HttpResponder respond, ChannelRequest kind);
     void handleAdmin(HttpRequest &&request, HttpResponder respond);
     void publishAdminAccess();
 

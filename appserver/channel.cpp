@@ -93,6 +93,18 @@ HttpResponse errorResponse(int status, const char *className, const QString &mes
     return res;
 }
 
+HttpResponse foreignClientResponse()
+{
+    return errorResponse(403, "EVexorChannelError", QStringLiteral("Bu bildirim istemcisi başka bir kullanıcıya ait"));
+}
+
+// Who a client belongs to: the user named by the credentials or, where the server has no
+// users, the caller's address.
+QString ownerKeyOf(const QString &owner, const HttpRequest &request)
+{
+    return owner.isEmpty() ? QStringLiteral("address:") + QString::fromStdString(request.remoteAddress) : owner;
+}
+
 HttpResponse emptyListResponse()
 {
     HttpResponse res;
@@ -409,7 +421,7 @@ void NotificationChannel::handlePoll(HttpRequest &&request, HttpResponder respon
         return;
     }
     const Key key{envelope->channel, envelope->client};
-    const QString ownerKey = owner.isEmpty() ? QStringLiteral("address:") + QString::fromStdString(request.remoteAddress) : owner;
+    const QString ownerKey = ownerKeyOf(owner, request);
     const std::size_t ownerLimit = owner.isEmpty() ? m_options.maxClientsPerAddress : m_options.maxClientsPerUser;
     std::vector<Answer> answers;
     {
@@ -426,9 +438,7 @@ void NotificationChannel::handlePoll(HttpRequest &&request, HttpResponder respon
             answers.emplace_back(std::move(respond),
                                  errorResponse(410, "EVexorChannelError", QStringLiteral("İstemci kanaldan ayrıldı")));
         } else if (it != m_clients.end() && it->second.owner != ownerKey) {
-            answers.emplace_back(std::move(respond),
-                                 errorResponse(403, "EVexorChannelError",
-                                               QStringLiteral("Bu bildirim istemcisi başka bir kullanıcıya ait")));
+            answers.emplace_back(std::move(respond), foreignClientResponse());
         } else if (it == m_clients.end() && m_clients.size() >= m_options.maxClients) {
             answers.emplace_back(std::move(respond),
                                  errorResponse(503, "EVexorChannelError", QStringLiteral("Bildirim kanalı dolu")));
@@ -468,7 +478,7 @@ void NotificationChannel::handlePoll(HttpRequest &&request, HttpResponder respon
     answerAll(answers);
 }
 
-void NotificationChannel::handleLeave(HttpRequest &&request, HttpResponder respond)
+void NotificationChannel::handleLeave(HttpRequest &&request, HttpResponder respond, const QString &owner)
 {
     QString problem;
     const std::optional<PollEnvelope> envelope = parseEnvelope(request.body, m_options, false, problem);
@@ -477,11 +487,17 @@ void NotificationChannel::handleLeave(HttpRequest &&request, HttpResponder respo
         return;
     }
     const Key key{envelope->channel, envelope->client};
+    const QString ownerKey = ownerKeyOf(owner, request);
     std::vector<Answer> answers;
+    bool foreign = false;
     {
         std::lock_guard lock(m_lock);
         const auto it = m_clients.find(key);
-        if (it != m_clients.end()) {
+        // Someone else's client stays, with its held poll and its waiting deliveries.
+        foreign = it != m_clients.end() && it->second.owner != ownerKey;
+        if (foreign) {
+            answers.emplace_back(std::move(respond), foreignClientResponse());
+        } else if (it != m_clients.end()) {
             recordReplies(it->second, *envelope);
             if (it->second.held)
                 answers.emplace_back(std::exchange(it->second.held, nullptr),
@@ -489,10 +505,12 @@ void NotificationChannel::handleLeave(HttpRequest &&request, HttpResponder respo
             forgetClient(it);
         }
         // The leave may overtake the client's last poll; remember it long enough to refuse that one.
-        if (m_departed.size() < m_options.maxClients)
+        if (!foreign && m_departed.size() < m_options.maxClients)
             m_departed[key] = Clock::now() + m_options.forgetAfter;
     }
     answerAll(answers);
+    if (foreign)
+        return;
     HttpResponse res;
     res.body = "{\"left\":true}";
     respond(std::move(res));

@@ -115,11 +115,12 @@ public:
 
     BroadcastResult broadcast(const QJsonValue &argument, const QString &channel = kDefaultChannelName);
 
-    // POST <context>channel/poll and channel/leave. `owner` is who the poll's credentials
+    // POST <context>channel/poll and channel/leave. `owner` is who the request's credentials
     // name ("user:ID"), checked by the caller; empty where the server has no users, and then
-    // the client belongs to its address. A client id is kept by the owner that made it.
+    // the client belongs to its address. A client id is kept by the owner that made it, and
+    // only that owner may poll with it or make it leave.
     void handlePoll(HttpRequest &&request, HttpResponder respond, const QString &owner = QString());
-    void handleLeave(HttpRequest &&request, HttpResponder respond);
+    void handleLeave(HttpRequest &&request, HttpResponder respond, const QString &owner = QString());
     // POST <context>admin/broadcast and GET <context>admin/channel; loopback callers only.
     void handleAdminBroadcast(HttpRequest &&request, HttpResponder respond);
     void handleAdminStatus(HttpRequest &&request, HttpResponder respond);

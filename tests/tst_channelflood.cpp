@@ -1,6 +1,7 @@
 // The notification channel under a flood of polls with made-up client ids, each dropped right
 // after it is sent: by strangers without credentials and by a logged-in dealer. A real client
-// logged in as someone else must still register and receive a broadcast.
+// logged in as someone else must still register and receive a broadcast, and neither the
+// strangers nor the dealer can take its id over or make it leave.
 #include "signin.h"
 
 #include "appserver.h"
@@ -29,16 +30,34 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QByteArray pollRequest(const QString &client, const std::string &authorization)
+QByteArray channelRequest(const char *path, const QString &client, const std::string &authorization)
 {
     const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("channel"), QStringLiteral("Morvane")},
                                                       {QStringLiteral("client"), client},
                                                       {QStringLiteral("callbacks"), QJsonArray{QStringLiteral("Morvane")}}})
                                 .toJson(QJsonDocument::Compact);
-    QByteArray request = "POST /datasnap/channel/poll HTTP/1.1\r\nHost: vexor\r\nContent-Type: application/json\r\n";
+    QByteArray request = QByteArray("POST /datasnap/channel/") + path + " HTTP/1.1\r\nHost: vexor\r\nContent-Type: application/json\r\n";
     if (!authorization.empty())
         request += "Authorization: " + QByteArray::fromStdString(authorization) + "\r\n";
     return request + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+QByteArray pollRequest(const QString &client, const std::string &authorization)
+{
+    return channelRequest("poll", client, authorization);
+}
+
+// Sends one request on a connection of its own and returns the answer's first bytes.
+QByteArray exchange(quint16 port, const QByteArray &request)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+    if (!socket.waitForConnected(5000))
+        return {};
+    socket.write(request);
+    if (!socket.waitForReadyRead(10000))
+        return {};
+    return socket.readAll();
 }
 
 } // namespace
@@ -131,15 +150,22 @@ void TestChannelFlood::floodLeavesRoomForLoggedInClients()
                              }()),
                              10000);
 
-    // Another user cannot take the real client's id over.
+    // Another user cannot take the real client's id over, nor make it leave: a dealer is
+    // refused as not the owner, a stranger as not logged in.
+    const QByteArray refused = floodSignedIn ? "HTTP/1.1 403" : "HTTP/1.1 401";
     if (floodSignedIn) {
-        QTcpSocket thief;
-        thief.connectToHost(QStringLiteral("127.0.0.1"), server.port());
-        QVERIFY(thief.waitForConnected(5000));
-        thief.write(pollRequest(id, flooder));
-        QVERIFY(thief.waitForReadyRead(10000));
-        QVERIFY2(thief.readAll().startsWith("HTTP/1.1 403"), "a foreign poll took the client over");
+        const QByteArray answer = exchange(server.port(), pollRequest(id, flooder));
+        QVERIFY2(answer.startsWith(refused), answer.constData());
     }
+    {
+        const QByteArray answer = exchange(server.port(), channelRequest("leave", id, flooder));
+        QVERIFY2(answer.startsWith(refused), answer.constData());
+    }
+    // Still waiting, with the poll it had.
+    bool waiting = false;
+    for (const auto &c : server.channel().clients())
+        waiting = waiting || (c.client == id && c.waiting);
+    QVERIFY2(waiting, "a foreign leave dropped the client");
 
     const QJsonObject argument{{QStringLiteral("yenile"), true}};
     const auto sent = server.channel().broadcast(argument);
