@@ -62,14 +62,17 @@ QJsonValue jsonOf(const Record &record)
     return QJsonDocument::fromJson(QByteArray::fromStdString(w.take())).array().at(0);
 }
 
-// The context the server gives a remote call of `command` with `params` from `user`: methods
-// read their caller from it. Admitted once, outside the timing.
-CallContext callOf(TServerMethods1 &methods, const char *command, const QString &user, const QJsonArray &params)
+// `measure`, run in the context the server gives a remote call of `command` with `params` from
+// `user`: methods read their caller from it. Admitted once, outside the timing.
+void measureAs(TServerMethods1 &methods, const char *command, const QString &user, const QJsonArray &params,
+               const char *what, int runs, const std::function<size_t()> &call)
 {
     const MethodSpec *method = findCommand(command);
     if (!method)
         throw std::logic_error(std::string("no method ") + command);
-    return methods.admit(*method, params, Caller{"127.0.0.1", test::basicAuthorization(user)});
+    const CallContext context = methods.admit(*method, params, Caller{"127.0.0.1", test::basicAuthorization(user)});
+    const CallContext::Scope scope(context);
+    measure(what, runs, call);
 }
 
 } // namespace
@@ -110,48 +113,26 @@ int main(int argc, char **argv)
     const QString managerName = db->scalar(QStringLiteral("SELECT name FROM users WHERE id = ?"), {manager})->toString();
     auto repOf = [&](int account) { return test::representativeOf(*db, account); };
     const int payer = db->scalar(QStringLiteral("SELECT account_id FROM web_payments WHERE id = ?"), {payment})->toInt();
-    {
-        const CallContext call = callOf(methods, "TServerMethods1.CariEkstreVer", repOf(busiest), {busiest});
-        const CallContext::Scope scope(call);
-        measure("CariEkstreVer (busiest account)", 50, [&] { return methods.CariEkstreVer(busiest).json.size(); });
-    }
-    {
-        const CallContext call = callOf(methods, "TServerMethods1.CariEkstreVer2", repOf(busiest), {busiest, today - 90, today});
-        const CallContext::Scope scope(call);
-        measure("CariEkstreVer2 (busiest account, last quarter)", 50,
-                [&] { return methods.CariEkstreVer2(busiest, today - 90, today).json.size(); });
-    }
-    {
-        const CallContext call = callOf(methods, "TServerMethods1.BakiyelerVer2", repOf(mostOpen), {mostOpen});
-        const CallContext::Scope scope(call);
-        measure("BakiyelerVer2 (account with most open lines)", 50, [&] { return methods.BakiyelerVer2(mostOpen).json.size(); });
-    }
-    {
-        const CallContext call = callOf(methods, "TServerMethods1.RaporAlinanSiparisler", managerName, {jsonOf(*session("DEMO-MUDUR")), yearStart, today});
-        const CallContext::Scope scope(call);
-        measure("RaporAlinanSiparisler (manager, a year)", 10,
-                [&] { return methods.RaporAlinanSiparisler(session("DEMO-MUDUR"), yearStart, today).json.size(); });
-    }
-    {
-        const CallContext call = callOf(methods, "TServerMethods1.RaporEnCokSatilanStoklar", managerName, {jsonOf(*session("DEMO-MUDUR")), yearStart, today});
-        const CallContext::Scope scope(call);
-        measure("RaporEnCokSatilanStoklar (manager, a year)", 10,
-                [&] { return methods.RaporEnCokSatilanStoklar(session("DEMO-MUDUR"), yearStart, today).json.size(); });
-    }
-    {
-        const CallContext call = callOf(methods, "TServerMethods1.SAnalPosPdfVer", repOf(payer), {payment, 0});
-        const CallContext::Scope scope(call);
-        measure("SAnalPosPdfVer (receipt)", 20, [&] { return size_t(methods.SAnalPosPdfVer(payment, size).size()); });
-    }
+    measureAs(methods, "TServerMethods1.CariEkstreVer", repOf(busiest), {busiest},
+              "CariEkstreVer (busiest account)", 50, [&] { return methods.CariEkstreVer(busiest).json.size(); });
+    measureAs(methods, "TServerMethods1.CariEkstreVer2", repOf(busiest), {busiest, today - 90, today},
+              "CariEkstreVer2 (busiest account, last quarter)", 50,
+              [&] { return methods.CariEkstreVer2(busiest, today - 90, today).json.size(); });
+    measureAs(methods, "TServerMethods1.BakiyelerVer2", repOf(mostOpen), {mostOpen},
+              "BakiyelerVer2 (account with most open lines)", 50, [&] { return methods.BakiyelerVer2(mostOpen).json.size(); });
+    measureAs(methods, "TServerMethods1.RaporAlinanSiparisler", managerName, {jsonOf(*session("DEMO-MUDUR")), yearStart, today},
+              "RaporAlinanSiparisler (manager, a year)", 10,
+              [&] { return methods.RaporAlinanSiparisler(session("DEMO-MUDUR"), yearStart, today).json.size(); });
+    measureAs(methods, "TServerMethods1.RaporEnCokSatilanStoklar", managerName, {jsonOf(*session("DEMO-MUDUR")), yearStart, today},
+              "RaporEnCokSatilanStoklar (manager, a year)", 10,
+              [&] { return methods.RaporEnCokSatilanStoklar(session("DEMO-MUDUR"), yearStart, today).json.size(); });
+    measureAs(methods, "TServerMethods1.SAnalPosPdfVer", repOf(payer), {payment, 0},
+              "SAnalPosPdfVer (receipt)", 20, [&] { return size_t(methods.SAnalPosPdfVer(payment, size).size()); });
     measure("RaporGetir 6 (busiest account summary)", 10,
             [&] { return size_t(accountSummaryPdf(*db, busiest, options.today).size()); });
-    {
-        const CallContext call = callOf(methods, "TServerMethods1.RaporGetir", managerName,
-                                        {6, 6, manager, 0, QStringLiteral("."), today, today, 0});
-        const CallContext::Scope scope(call);
-        measure("RaporGetir 6 (receivables of 220 accounts)", 5,
-                [&] { return size_t(methods.RaporGetir(6, 6, manager, 0, QStringLiteral("."), today, today, size).size()); });
-    }
+    measureAs(methods, "TServerMethods1.RaporGetir", managerName, {6, 6, manager, 0, QStringLiteral("."), today, today, 0},
+              "RaporGetir 6 (receivables of 220 accounts)", 5,
+              [&] { return size_t(methods.RaporGetir(6, 6, manager, 0, QStringLiteral("."), today, today, size).size()); });
     measure("RaporGetir 7 (busiest account, a year by month)", 10, [&] {
         return size_t(accountSalesPdf(*db, busiest, options.today.addDays(-365), options.today).size());
     });
